@@ -28,9 +28,9 @@ class Reply
 public:
     struct Step
     {
-        enum Kind { Send, Sleep, Stall, Close, Endless };
+        enum Kind { Send, SendFile, Sleep, Stall, Close, Endless };
         Kind kind;
-        std::string bytes;     // Send, Endless: the bytes
+        std::string bytes;     // Send, Endless: the bytes; SendFile: the path
         int ms = 0;            // Sleep
         uint64_t limit = 0;    // Endless: stop after this many bytes (0: none)
     };
@@ -42,6 +42,10 @@ public:
                         const std::vector<std::pair<std::string, std::string>>& headers = {},
                         bool withLength = true);
     static Reply ok(const std::string& body) { return status(200, body); }
+    // A 200 answer whose body is streamed from a file (Content-Length from
+    // its size); the file is read when the request comes, not now.
+    static Reply okFile(const std::string& path,
+                        const std::vector<std::pair<std::string, std::string>>& headers = {});
 
     Reply& raw(const std::string& bytes);      // send bytes as they stand
     Reply& sleepMs(int ms);                    // wait before the next step
@@ -50,6 +54,7 @@ public:
     Reply& close();                            // close now (the remaining steps are dropped)
     Reply& endless(const std::string& chunk, uint64_t limitBytes = 0);
                                                // send chunk again and again
+    Reply& file(const std::string& path);      // send a file's bytes
 
     const std::vector<Step>& steps() const { return m_steps; }
 
@@ -93,6 +98,9 @@ public:
     void on(const std::string& target, const Reply& reply);
     void clear();              // forget replies and recorded requests
 
+    // Also write each request's raw bytes to DIR/request-NNN.raw.
+    void setLogDir(const std::string& dir);
+
     std::vector<Request> requests() const;
     size_t requestCount() const;
 
@@ -112,6 +120,7 @@ private:
     std::vector<Request> m_requests;
     std::vector<std::thread> m_workers;
     std::vector<int> m_openFds;
+    std::string m_logDir;
 };
 
 // Parses a request head ("GET / HTTP/1.1\r\nHost: x\r\n\r\n") into r.
