@@ -1,0 +1,70 @@
+#include "fr.h"
+
+#include "constants.h"
+#include "latin1.h"
+#include "listing.h"
+#include "messages.h"
+
+#include "webclient.h"
+
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/textfile.h>
+
+namespace {
+
+// The first line of "version.txt"; empty when it is missing, empty or
+// unreadable.
+wxString readVersionText()
+{
+    const wxString name = latin1(updater::kVersionFile);
+    if (!wxFileExists(name))
+        return wxString();
+    wxLogNull noLog;
+    wxTextFile file;
+    file.Open(name);
+    return file.GetFirstLine();
+}
+
+} // namespace
+
+void FR::checkUpdates()
+{
+    const wxString version = readVersionText();
+
+    m_listBox->Clear();
+    appendLog(msg::checking());
+    bool updateNeeded = false;
+
+    WebClient client(m_host, updater::kTimeoutSeconds);
+    // The server sees which version asks; the download run sends the
+    // browser value instead.
+    client.m_httpGet.SetHeader(latin1("User-Agent"), version);
+
+    // The listing is requested with one blank after the folder path.
+    if (!client.get(m_path + latin1(" ")))
+    {
+        appendLog(msg::noConnection());
+    }
+    else if (skipListingHeader(client))
+    {
+        // Every row is looked at, also after one needs an update.
+        ListingRow row;
+        while (nextListingRow(client, row))
+        {
+            if (!row.hasDate)
+                appendLog(msg::rightMissing());
+            else if (!localFileIsCurrent(row.name, row.date))
+                updateNeeded = true;
+        }
+    }
+
+    if (updateNeeded)
+        loadUpdates();
+    else
+        appendLog(msg::noUpdates());
+
+    appendLog(msg::clickWeiter());
+    m_button->Enable(true);
+    m_button->SetFocus();
+}

@@ -1,0 +1,41 @@
+#ifndef KORVEL_UPDATER_FR_H
+#define KORVEL_UPDATER_FR_H
+
+#include "myframe2.h"
+
+#include <wx/string.h>
+
+#include <ctime>
+
+// The updater window: brings the product's files in the working directory
+// up to date from the update server and logs every step in its list.
+class FR : public MyFrame2
+{
+public:
+    FR();
+    virtual ~FR();
+
+    // Reads "version.txt", asks the server for the update folder listing,
+    // and when a listed file is missing or newer runs loadUpdates(). Ends
+    // with "weiter" enabled and focused, on every path.
+    void checkUpdates();
+
+    // Reads the listing again and downloads every missing or newer file;
+    // one log line per file.
+    void loadUpdates();
+
+    // True when a local file modified at localTime is current against the
+    // listing's date text (see listingdate.h for how the text is read).
+    static bool isUpToDate(time_t localTime, const wxString& dateText);
+
+protected:
+    // Starts "./main aj" without waiting and ends the process with 0.
+    virtual void OnWeiterClick(wxCommandEvent& event) wxOVERRIDE;
+
+    void appendLog(const wxString& line);
+
+    wxString m_host;    // the update server, from the build
+    wxString m_path;    // the update folder on it
+};
+
+#endif

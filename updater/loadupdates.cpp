@@ -1,0 +1,50 @@
+#include "fr.h"
+
+#include "constants.h"
+#include "latin1.h"
+#include "listing.h"
+#include "messages.h"
+#include "pathguard.h"
+
+#include "webclient.h"
+
+#include <wx/filefn.h>
+
+void FR::loadUpdates()
+{
+    appendLog(msg::loading());
+
+    // A client of its own, with the browser User-Agent, and a fresh copy of
+    // the listing: every decision is taken again from it.
+    WebClient client(m_host, updater::kTimeoutSeconds);
+    if (!client.get(m_path + latin1(" ")) || !skipListingHeader(client))
+        return;
+
+    const wxString product = latin1(updater::kProductName);
+    ListingRow row;
+    while (nextListingRow(client, row))
+    {
+        if (!row.hasDate)
+        {
+            appendLog(msg::rightMissing());
+            continue;
+        }
+
+        wxString target = row.name;
+        if (wxFileExists(row.name))
+        {
+            if (localFileIsCurrent(row.name, row.date))
+                continue;
+            // The product's own files are not replaced while in use: the
+            // new version goes beside them.
+            if (row.name.Contains(product))
+                target += latin1(updater::kNewSuffix);
+        }
+
+        // A name that would lead out of the working directory is never
+        // fetched, whatever the server lists.
+        const bool ok = staysInWorkDir(target) &&
+                        client.download(m_path + row.name, target);
+        appendLog(ok ? msg::installed(row.name, row.date) : msg::cannotRead(row.name));
+    }
+}

@@ -1,0 +1,168 @@
+// The date rule: listing date text against a local modification time.
+
+#include "fr.h"
+#include "listingdate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+class ListingDate : public ::testing::Test
+{
+protected:
+    void SetUp() override { setZone("Europe/Berlin"); }
+    void TearDown() override { setZone(m_oldZone.c_str(), m_hadZone); }
+
+    void setZone(const char* zone, bool set = true)
+    {
+        if (set)
+            setenv("TZ", zone, 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    // A moment given in the current zone's local time.
+    static time_t local(int y, int mo, int d, int h, int mi, int s)
+    {
+        std::tm tm = {};
+        tm.tm_year = y - 1900;
+        tm.tm_mon = mo - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        tm.tm_min = mi;
+        tm.tm_sec = s;
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    }
+
+    bool m_hadZone = std::getenv("TZ") != nullptr;
+    std::string m_oldZone = m_hadZone ? std::getenv("TZ") : "";
+};
+
+struct DateCase
+{
+    const char* text;       // the date cell's text (Latin-1)
+    const char* digits;     // assembled, blanks made 0
+    double number;
+    bool upToDate;          // against 30 June 2010 16:31:40 local time
+};
+
+const DateCase kCases[] = {
+    // the worked examples
+    {"30-Jun-2010 16:31", "201006301631", 201006301631.0, true},
+    {"01-Jul-2010 09:05", "201007010905", 201007010905.0, false},
+    {"15-Jun-2010 23:59", "201006152359", 201006152359.0, true},
+    {"30-Jun-2010 16:32", "201006301632", 201006301632.0, false},
+    // seconds and trailing blanks are cut off by position
+    {"30-Jun-2010 16:31:45", "201006301631", 201006301631.0, true},
+    {"30-Jun-2010 16:31  ", "201006301631", 201006301631.0, true},
+    // blank-padded day and hour read as 0
+    {" 5-Jul-2010  9:05", "201007050905", 201007050905.0, false},
+    // no abbreviation (case-sensitive): month 13, later than all of 2010
+    {"30-JUN-2010 16:31", "201013301631", 201013301631.0, false},
+    // the whole text is searched, in calendar order
+    {"30-Mar-2010 16:31 Jan", "201001301631", 201001301631.0, true},
+    // empty: only the month number is left
+    {"", "13", 13.0, true},
+    // a one-digit day shifts every piece
+    {"5-Jul-2010 16:31", "0100075-6:1", 100075.0, true},
+    // year-month-day (Apache 2.4): a negative number, always current
+    {"2010-06-30 16:31", "-30013206:1", -30013206.0, true},
+    {"2010-06-30 16:31  ", "-30013206:10", -30013206.0, true},
+    // text too short for the later pieces
+    {"30-Jun-2010", "20100630", 20100630.0, true},
+};
+
+TEST_F(ListingDate, WorkedExamplesAndEdgeCases)
+{
+    const time_t t = local(2010, 6, 30, 16, 31, 40);
+    ASSERT_EQ(201006301631.0, localDateNumber(t));
+    for (const DateCase& c : kCases)
+    {
+        SCOPED_TRACE(c.text);
+        const wxString text(c.text, wxConvISO8859_1);
+        EXPECT_EQ(wxString(c.digits), listingDateDigits(text));
+        EXPECT_EQ(c.number, listingDateNumber(text));
+        EXPECT_EQ(c.upToDate, FR::isUpToDate(t, text));
+    }
+}
+
+TEST_F(ListingDate, SameMinuteIsCurrentNextMinuteIsNewer)
+{
+    const time_t t = local(2010, 6, 30, 16, 31, 59);
+    EXPECT_TRUE(FR::isUpToDate(t, "30-Jun-2010 16:31"));
+    EXPECT_FALSE(FR::isUpToDate(t, "30-Jun-2010 16:32"));
+    EXPECT_TRUE(FR::isUpToDate(local(2010, 6, 30, 16, 31, 0), "30-Jun-2010 16:31"));
+}
+
+TEST_F(ListingDate, YearBoundary)
+{
+    EXPECT_FALSE(FR::isUpToDate(local(2010, 12, 31, 23, 59, 0), "01-Jan-2011 00:00"));
+    EXPECT_TRUE(FR::isUpToDate(local(2011, 1, 1, 0, 0, 0), "01-Jan-2011 00:00"));
+}
+
+TEST_F(ListingDate, MonthThirteenSitsBetweenYears)
+{
+    EXPECT_FALSE(FR::isUpToDate(local(2010, 12, 31, 23, 59, 0), "30-JUN-2010 16:31"));
+    EXPECT_TRUE(FR::isUpToDate(local(2011, 1, 1, 0, 0, 0), "30-JUN-2010 16:31"));
+}
+
+TEST_F(ListingDate, LocalSideFollowsTheMachinesZone)
+{
+    // 14:31:40 UTC is 16:31 in Berlin's summer time; the listing's text is
+    // taken as it stands in either zone.
+    setZone("UTC");
+    const time_t t = local(2010, 6, 30, 14, 31, 40);
+    EXPECT_EQ(201006301431.0, localDateNumber(t));
+    EXPECT_FALSE(FR::isUpToDate(t, "30-Jun-2010 16:31"));
+
+    setZone("Europe/Berlin");
+    EXPECT_EQ(201006301631.0, localDateNumber(t));
+    EXPECT_TRUE(FR::isUpToDate(t, "30-Jun-2010 16:31"));
+
+    // winter time: one hour ahead only
+    setZone("UTC");
+    const time_t w = local(2010, 12, 1, 8, 0, 0);
+    setZone("Europe/Berlin");
+    EXPECT_EQ(201012010900.0, localDateNumber(w));
+}
+
+TEST(LeadingNumber, ReadsTheLongestLeadingDecimalNumber)
+{
+    struct { const char* text; double value; } cases[] = {
+        {"201006301631", 201006301631.0},
+        {"-30013206:1", -30013206.0},
+        {"+12x", 12.0},
+        {"0100075-6:1", 100075.0},
+        {"1.5e3x", 1500.0},
+        {"2.", 2.0},
+        {".5", 0.5},
+        {"12e", 12.0},
+        {"12e+", 12.0},
+        {"12E-1", 1.2},
+        {"-.", 0.0},
+        {"-", 0.0},
+        {"", 0.0},
+        {"abc", 0.0},
+        {"13", 13.0},
+        {"0x1A", 0.0},         // decimal only
+        {"inf", 0.0},
+        {"\t5", 0.0},          // no leading space is skipped
+        {"\xfc" "12", 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.value, leadingNumber(wxString(c.text, wxConvISO8859_1)));
+    }
+    EXPECT_EQ(HUGE_VAL, leadingNumber("1e999"));
+    EXPECT_EQ(-HUGE_VAL, leadingNumber("-1e999"));
+    EXPECT_EQ(0.0, leadingNumber("1e-999"));
+}
+
+} // namespace
