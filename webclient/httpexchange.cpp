@@ -1,0 +1,208 @@
+#include "httpexchange.h"
+
+#include "latin1.h"
+
+#include <wx/socket.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace webclient {
+
+namespace {
+
+// wxHTTP keeps the headers set with SetHeader in a protected map and has no
+// way to list them; a pointer to the member reaches it without changing the
+// type of the caller's connection.
+struct HeaderAccess : wxHTTP
+{
+    static const wxStringToStringHashMap& of(const wxHTTP& conn)
+    {
+        return conn.*(&HeaderAccess::m_headers);
+    }
+};
+
+const size_t kMaxHead = 64 * 1024;
+
+bool sameName(const wxString& a, const wxString& b)
+{
+    return a.CmpNoCase(b) == 0;
+}
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string trimmed(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+void addLine(std::string& out, const wxString& name, const wxString& value)
+{
+    out += toLatin1(name);
+    out += ": ";
+    out += toLatin1(value);
+    out += "\r\n";
+}
+
+} // namespace
+
+HeaderList connectionHeaders(const wxHTTP& conn)
+{
+    const wxStringToStringHashMap& map = HeaderAccess::of(conn);
+    HeaderList list;
+    for (wxStringToStringHashMap::const_iterator it = map.begin(); it != map.end(); ++it)
+        list.emplace_back(it->first, it->second);
+    std::sort(list.begin(), list.end(),
+              [](const HeaderList::value_type& a, const HeaderList::value_type& b) {
+                  return a.first.CmpNoCase(b.first) < 0;
+              });
+    return list;
+}
+
+HttpExchange::HttpExchange(wxHTTP& conn)
+    : m_conn(conn), m_timeout(conn.GetTimeout())
+{
+}
+
+HttpExchange::~HttpExchange()
+{
+    m_conn.Close();
+}
+
+bool HttpExchange::send(const wxString& host, const wxString& method, const wxString& path,
+                        const HeaderList& extra, const std::string& body)
+{
+    m_request = toLatin1(method) + " " + toLatin1(path) + " HTTP/1.0\r\n";
+    addLine(m_request, "Host", host);
+    for (const auto& h : connectionHeaders(m_conn)) {
+        // The body's length is this request's own; the host is set above.
+        if (sameName(h.first, "Host") || sameName(h.first, "Content-Length"))
+            continue;
+        bool replaced = false;
+        for (const auto& e : extra)
+            replaced = replaced || sameName(h.first, e.first);
+        if (!replaced)
+            addLine(m_request, h.first, h.second);
+    }
+    for (const auto& e : extra)
+        addLine(m_request, e.first, e.second);
+    if (!body.empty())
+        addLine(m_request, "Content-Length", wxString(std::to_string(body.size())));
+    m_request += "\r\n";
+    m_request += body;
+
+    wxIPV4address addr;
+    if (!addr.Hostname(host) || !addr.Service(80))
+        return false;
+    m_conn.Close();
+    m_conn.SetFlags(wxSOCKET_BLOCK);
+    if (!m_conn.wxSocketClient::Connect(addr, true))
+        return false;
+    if (!writeAll(m_conn, m_request.data(), m_request.size(), m_timeout))
+        return false;
+    return readHead();
+}
+
+bool HttpExchange::readHead()
+{
+    // Lines end with LF, a CR before it is dropped; an empty line ends the
+    // head.
+    size_t lineStart = 0;
+    std::vector<std::string> lines;
+    char chunk[16 * 1024];
+    bool ended = false;
+    while (!ended) {
+        size_t eol;
+        while (!ended && (eol = m_buf.find('\n', lineStart)) != std::string::npos) {
+            std::string line = m_buf.substr(lineStart, eol - lineStart);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lineStart = eol + 1;
+            if (line.empty())
+                ended = true;
+            else
+                lines.push_back(line);
+        }
+        if (ended)
+            break;
+        if (m_buf.size() > kMaxHead)
+            return false;
+        size_t got = 0;
+        if (readSome(m_conn, chunk, sizeof chunk, m_timeout, got) != ReadResult::Data)
+            return false;
+        m_buf.append(chunk, got);
+    }
+    m_buf.erase(0, lineStart);
+
+    // "HTTP/1.1 200 OK"
+    const std::string& statusLine = lines.empty() ? std::string() : lines.front();
+    if (statusLine.compare(0, 5, "HTTP/") != 0)
+        return false;
+    size_t p = statusLine.find(' ');
+    if (p == std::string::npos)
+        return false;
+    while (p < statusLine.size() && statusLine[p] == ' ')
+        ++p;
+    int code = 0, digits = 0;
+    while (p < statusLine.size() && digits < 3 && statusLine[p] >= '0' && statusLine[p] <= '9') {
+        code = code * 10 + (statusLine[p++] - '0');
+        ++digits;
+    }
+    if (digits != 3)
+        return false;
+    m_status = code;
+
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t colon = lines[i].find(':');
+        if (colon == std::string::npos)
+            continue;
+        m_headers.emplace_back(trimmed(lines[i].substr(0, colon)), trimmed(lines[i].substr(colon + 1)));
+    }
+
+    const std::string length = toLatin1(header("Content-Length"));
+    if (!length.empty() && length.size() <= 18 &&
+        length.find_first_not_of("0123456789") == std::string::npos)
+        m_contentLength = std::stoll(length);
+    return true;
+}
+
+wxString HttpExchange::header(const wxString& name) const
+{
+    const std::string want = toLatin1(name);
+    for (auto it = m_headers.rbegin(); it != m_headers.rend(); ++it)
+        if (sameName(it->first, want))
+            return fromLatin1(it->second);
+    return wxString();
+}
+
+ReadResult HttpExchange::readBody(char* buf, size_t n, size_t& got)
+{
+    if (!m_buf.empty()) {
+        got = std::min(n, m_buf.size());
+        std::memcpy(buf, m_buf.data(), got);
+        m_buf.erase(0, got);
+        return ReadResult::Data;
+    }
+    return readSome(m_conn, buf, n, m_timeout, got);
+}
+
+} // namespace webclient

@@ -1,0 +1,80 @@
+#ifndef KORVEL_WEBCLIENT_HTTPEXCHANGE_H
+#define KORVEL_WEBCLIENT_HTTPEXCHANGE_H
+
+// One HTTP/1.0 request on a wxHTTP connection and the head of its answer.
+//
+// wxHTTP itself converts the request line and every header through the C
+// locale: a header value with a byte above 127 vanishes (or goes out as
+// UTF-8), and the answer's unread bytes poison the next request. So the
+// connection serves here as the socket (with its time-out) and as the store
+// of the caller's headers, and the request is written and the answer's head
+// read byte for byte, in Latin-1. The connection is closed when the exchange
+// ends, so nothing of one answer reaches the next request.
+
+#include <wx/protocol/http.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sockio.h"
+
+namespace webclient {
+
+typedef std::vector<std::pair<wxString, wxString>> HeaderList;
+
+class HttpExchange
+{
+public:
+    explicit HttpExchange(wxHTTP& conn);
+    ~HttpExchange();
+
+    HttpExchange(const HttpExchange&) = delete;
+    HttpExchange& operator=(const HttpExchange&) = delete;
+
+    // Connects to host, port 80, sends "<method> <path> HTTP/1.0", "Host",
+    // the headers set on the connection, then `extra` (which replaces a
+    // header of the same name), "Content-Length" when body is not empty,
+    // and body; then reads the answer's status line and headers. False when
+    // no answer came: no connection, a time-out, or the connection closed
+    // before a whole head.
+    bool send(const wxString& host, const wxString& method, const wxString& path,
+              const HeaderList& extra, const std::string& body);
+
+    int status() const { return m_status; }
+
+    // The answer's header of that name (any case; the last one when it
+    // came twice), trimmed; empty when absent.
+    wxString header(const wxString& name) const;
+
+    // The announced body length; -1 when absent or not a number.
+    int64_t contentLength() const { return m_contentLength; }
+
+    // The next bytes of the body, at most n: the rest of what came with the
+    // head first, then the socket.
+    ReadResult readBody(char* buf, size_t n, size_t& got);
+
+    // The request exactly as written (for tests of the byte layout).
+    const std::string& requestBytes() const { return m_request; }
+
+private:
+    bool readHead();
+
+    wxHTTP& m_conn;
+    long m_timeout;
+    std::string m_request;
+    std::string m_buf;        // bytes read past the head
+    int m_status = 0;
+    int64_t m_contentLength = -1;
+    std::vector<std::pair<std::string, std::string>> m_headers;
+};
+
+// The request headers set on a connection with wxHTTP::SetHeader, sorted by
+// name.
+HeaderList connectionHeaders(const wxHTTP& conn);
+
+} // namespace webclient
+
+#endif

@@ -1,0 +1,153 @@
+#include "webclient.h"
+
+#include "httpexchange.h"
+#include "latin1.h"
+
+#include <wx/log.h>
+
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+using webclient::HeaderList;
+using webclient::HttpExchange;
+using webclient::ReadResult;
+
+namespace {
+
+const char* const kBrowserAgent =
+    "Mozilla/5.0 (X11; U; Linux i686; de; rv:1.9.0.3) Gecko/2008101315 Ubuntu/8.10 (intrepid) Firefox/3.0.3";
+
+const int64_t kMaxPage = std::numeric_limits<int32_t>::max();
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// construction
+// ---------------------------------------------------------------------------
+
+WebClient::WebClient(const wxString& host, int timeoutSeconds)
+    : m_pos(0), m_pageLen(0), m_linePos(0)
+{
+    init(host, timeoutSeconds);
+}
+
+WebClient::~WebClient()
+{
+}
+
+void WebClient::init(const wxString& host, int timeoutSeconds)
+{
+    m_host = host;
+    m_cookie = wxEmptyString;
+    m_httpPost.SetTimeout(timeoutSeconds);
+    m_httpPost.SetHeader("User-Agent", kBrowserAgent);
+    m_httpGet.SetTimeout(timeoutSeconds);
+    m_httpGet.SetHeader("User-Agent", kBrowserAgent);
+    m_referer = wxEmptyString;
+    m_pos = 0;
+}
+
+// ---------------------------------------------------------------------------
+// page fetch
+// ---------------------------------------------------------------------------
+
+bool WebClient::get(const wxString& path)
+{
+    wxLogNull noLog;
+
+    m_tokens.Clear();
+    m_page.clear();
+    m_pos = 0;
+    m_pageLen = 0;
+
+    // Cookie and referer go with this request only; headers that a caller
+    // set on m_httpGet are sent unless these replace them.
+    HeaderList extra;
+    if (!m_cookie.empty())
+        extra.emplace_back("Cookie", m_cookie);
+    if (!m_referer.empty())
+        extra.emplace_back("Referer", m_referer);
+
+    HttpExchange ex(m_httpGet);
+    if (!ex.send(m_host, "GET", path, extra, std::string()))
+        return false;
+
+    if (ex.status() == 301) {
+        m_location = ex.header("Location");
+        return true;
+    }
+    if (ex.status() != 200)
+        return false;
+
+    // m_pageLen counts bytes in 32 bits: a longer body is no page.
+    const int64_t announced = ex.contentLength();
+    if (announced > kMaxPage)
+        return false;
+
+    // Read to the announced length or, without one, to the end. A body cut
+    // short keeps what arrived.
+    std::vector<char> buf(64 * 1024);
+    int64_t total = 0;
+    for (;;) {
+        size_t want = buf.size();
+        if (announced >= 0) {
+            if (total >= announced)
+                break;
+            want = size_t(std::min<int64_t>(want, announced - total));
+        }
+        size_t got = 0;
+        if (ex.readBody(buf.data(), want, got) != ReadResult::Data)
+            break;
+        total += int64_t(got);
+        if (total > kMaxPage) {
+            m_page.clear();
+            return false;
+        }
+        m_page += webclient::fromLatin1(buf.data(), got);
+    }
+    m_pageLen = int32_t(m_page.length());
+    if (m_pageLen == 0)
+        return false;
+    m_referer = path;
+    return true;
+}
+
+bool WebClient::atEnd() const
+{
+    return m_pos >= m_pageLen;
+}
+
+// ---------------------------------------------------------------------------
+// form post
+// ---------------------------------------------------------------------------
+
+bool WebClient::post(const wxString& path, const wxString& data)
+{
+    wxLogNull noLog;
+
+    HeaderList extra;
+    if (!m_cookie.empty())
+        extra.emplace_back("Cookie", m_cookie);
+    if (!m_referer.empty()) {
+        extra.emplace_back("Referer", m_referer);
+        std::printf("RF %s\n", webclient::toLatin1(m_referer).c_str());
+        std::fflush(stdout);
+    }
+
+    // Like wxHTTP, an empty post buffer makes the request a GET. The
+    // exchange sets "Content-Length" for a non-empty body.
+    HttpExchange ex(m_httpPost);
+    if (!ex.send(m_host, data.empty() ? "GET" : "POST", path, extra, webclient::toLatin1(data)))
+        return false;
+    if (ex.status() != 200 && ex.status() != 302)
+        return false;
+
+    m_cookie = ex.header("Set-Cookie");
+    m_location = ex.header("Location");
+    m_referer = m_location;
+    m_location.Replace("http://", wxEmptyString);
+    if (!m_host.empty())
+        m_location.Replace(m_host, wxEmptyString);
+    return true;
+}
