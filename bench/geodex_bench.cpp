@@ -85,10 +85,10 @@ int main()
     const wxString muenchen("m\374nchen/schwabing", wxConvISO8859_1);
     const std::string muenchenBytes(muenchen.mb_str(wxConvISO8859_1));
     struct { const char* label; std::string text; double us; } geodex[] = {
-        {"one word (\"dresden\")", "dresden", 0},
-        {"two words, early hit (\"frankfurt am main\")", "frankfurt am main", 0},
-        {"two words, three passes (\"muenchen/schwabing\")", muenchenBytes, 0},
-        {"nothing found (\"nie nirgends\")", "nie nirgends", 0},
+        {"getGeodex, one word (\"dresden\")", "dresden", 0},
+        {"getGeodex, hit in one pass (\"frankfurt am main\")", "frankfurt am main", 0},
+        {"getGeodex, three passes (\"muenchen/schwabing\")", muenchenBytes, 0},
+        {"getGeodex, nothing found (\"nie nirgends\")", "nie nirgends", 0},
     };
     for (auto& g : geodex) g.us = perCall(15, 20, [&] { sink = sink + std::strlen(getGeodex(g.text.c_str())); });
 
@@ -99,7 +99,7 @@ int main()
     std::printf("%-52s %12.3f us\n", "getPlz, miss", plzMiss);
     std::printf("%-52s %12.1f us\n", "existOrt, hit (\"dresden\")", ortHit);
     std::printf("%-52s %12.1f us\n", "existOrt, miss (\"xyzzy\")", ortMiss);
-    for (const auto& g : geodex) std::printf("getGeodex, %-41s %12.1f us\n", g.label, g.us);
+    for (const auto& g : geodex) std::printf("%-52s %12.1f us\n", g.label, g.us);
     std::printf("%-52s %12.1f us\n", "memmem pass over the table bytes (\" dresden\")", scanHit);
     std::printf("%-52s %12.1f us\n", "memmem pass over the table bytes (\" xyzzy\")", scanMiss);
     std::printf("\nexistOrt / memmem pass: hit %.2fx, miss %.2fx (target: within 3x)\n", ortHit / scanHit,
