@@ -92,7 +92,7 @@ TEST_F(Lookup, NormalisationStepsInOrder)
     for (const auto& c : cases) EXPECT_EQ(std::string(c.work), latin1(normalisePlace(fromLatin1(c.text)))) << c.text;
 }
 
-TEST_F(Lookup, GetGeodexWorkedExamples)
+TEST_F(Lookup, GetGeodexTexts)
 {
     const std::string q999(999, 'q');
     const struct { std::string text; const char* code; } cases[] = {

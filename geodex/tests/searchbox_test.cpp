@@ -87,7 +87,7 @@ TEST_F(SearchBox, HomeWithoutEntryKeepsTheBox)
     }
 }
 
-TEST_F(SearchBox, WorkedExampleAroundDresden)
+TEST_F(SearchBox, BoxAroundDresden)
 {
     ASSERT_TRUE(setzeSpanne("50", "01067"));
     const struct { const char* code; bool in; } cases[] = {
