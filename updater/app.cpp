@@ -11,6 +11,28 @@
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <cstdio>
+
+// ----------------------------------------------------------------------------
+// no dialogs
+// ----------------------------------------------------------------------------
+
+namespace {
+
+// A failed toolkit assertion is a message box by default; this program
+// shows none, so it goes to standard error like the toolkit's log.
+void assertToStderr(const wxString& file, int line, const wxString& func,
+                    const wxString& cond, const wxString& msg)
+{
+    fprintf(stderr, "%s(%d): assert \"%s\" failed in %s(): %s\n",
+            static_cast<const char*>(file.utf8_str()), line,
+            static_cast<const char*>(cond.utf8_str()),
+            static_cast<const char*>(func.utf8_str()),
+            static_cast<const char*>(msg.utf8_str()));
+}
+
+} // namespace
+
 // ----------------------------------------------------------------------------
 // the application
 // ----------------------------------------------------------------------------
@@ -31,6 +53,7 @@ bool App::OnInit()
     // The updater shows no dialogs: whatever the toolkit still has to say
     // goes to standard error, not into a message box.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler(assertToStderr);
     useLatin1FileNames();
 
     {

@@ -1,0 +1,306 @@
+// The update check and the download run, in process: a real window on the
+// test's display, the loopback test server as update server, and a fresh
+// working directory per test. Compared: the log's lines, the files, and the
+// requests the server saw.
+
+#include "testsupport.h"
+
+#include "fake_httpd/fake_httpd.h"
+
+#include <wx/window.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kListing[] = "/KVL/update/ ";     // the request path, blank and all
+const char kBrowser[] = "Mozilla/5.0 (X11; U; Linux i686; de; rv:1.9.0.3) "
+                        "Gecko/2008101315 Ubuntu/8.10 (intrepid) Firefox/3.0.3";
+const char kChecking[] = "pr\xfc" "fe auf Updates";
+const char kNoConnection[] = "FEHLER: Ist eine Internetverbindung vorhanden?";
+const char kNoUpdates[] = "es liegen keine neuen Updates vor";
+const char kLoading[] = "es werden Updates geladen";
+const char kRightMissing[] = "FEHLER: 'right' nicht gefunden!";
+const char kClick[] = "klicken Sie auf 'weiter'";
+
+std::string installed(const std::string& name, const std::string& date = "01-Jul-2010 09:05  ")
+{
+    return name + " (" + date + ") neu installiert";
+}
+
+std::string cannotRead(const std::string& name)
+{
+    return "FEHLER: Konnte " + name + " nicht lesen!";
+}
+
+class Check : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        recordingLog().messages.clear();
+        m_old = localTime(2010, 6, 30, 16, 31, 40);
+    }
+
+    void TearDown() override
+    {
+        m_server.stop();
+        // Each of these would have been an error dialog in the program.
+        EXPECT_EQ(Lines(), recordingLog().messages);
+    }
+
+    void startServer() { ASSERT_TRUE(m_server.start()) << m_server.error(); }
+
+    // Runs the check the way the timer event does: window shown first.
+    Lines runCheck()
+    {
+        std::unique_ptr<TestFR> frame(new TestFR);
+        frame->Show();
+        frame->checkUpdates();
+        m_enabled = frame->button()->IsEnabled();
+        m_focused = wxWindow::FindFocus() == frame->button();
+        m_firstLine = frame->listBox()->GetCount() ? frame->listBox()->GetString(0) : wxString();
+        return frame->lines();
+    }
+
+    std::vector<std::string> targets() const
+    {
+        std::vector<std::string> out;
+        for (const fakehttp::Request& r : m_server.requests())
+            out.push_back(r.target);
+        return out;
+    }
+
+    void existing(const std::string& name, const std::string& bytes)
+    {
+        writeFile(name, bytes);
+        setModified(name, m_old);
+    }
+
+    TempWorkDir m_dir;
+    fakehttp::Server m_server;
+    time_t m_old = 0;
+    bool m_enabled = false;
+    bool m_focused = false;
+    wxString m_firstLine;
+};
+
+TEST_F(Check, MixedListingLogsEveryOutcomeInOrder)
+{
+    startServer();
+    m_server.on(kListing, fakehttp::Reply::ok(fixture("listing-mixed.html")));
+    for (const char* name : {"neu.txt", "alt.dll", "KorvelMain.exe", "KorvelHilfe.chm",
+                             "korvel.ini", "rightmost.txt", "gro%DF.txt"})
+        m_server.on(std::string("/KVL/update/") + name,
+                    fakehttp::Reply::ok(std::string("neu: ") + name + std::string("\r\n\0\xe4", 4)));
+    m_server.on("/KVL/update/sub/", fakehttp::Reply::ok("<html>folder</html>"));
+    m_server.on("/KVL/update/", fakehttp::Reply::ok("<html>folder</html>"));
+    // fehlt.txt: no reply, so 404
+
+    writeFile("version.txt", "4.2.0\n");
+    existing("daten.txt", "aktuell");
+    existing("alt.dll", "alte dll");
+    existing("KorvelMain.exe", "laufendes Programm");
+    existing("KorvelMain.exe_neu", "voriger Versuch");
+    existing("korvel.ini", "alte ini");
+    existing("fehlt.txt", "bleibt");
+
+    const Lines lines = runCheck();
+
+    const Lines expected = {
+        kChecking,
+        kRightMissing,                      // the check's own scan
+        kLoading,
+        installed("neu.txt"),
+        installed("alt.dll"),
+        installed("KorvelMain.exe"),        // saved as KorvelMain.exe_neu
+        installed("KorvelHilfe.chm"),       // not present: its own name
+        installed("korvel.ini"),            // other case: replaced
+        kRightMissing,                      // the same row, second scan
+        installed("rightmost.txt"),
+        cannotRead("sub/"),
+        cannotRead(""),
+        cannotRead("../evil.txt"),
+        cannotRead("/nonexistent-korvel/abs.txt"),
+        cannotRead("C:evil.txt"),
+        cannotRead("a\\..\\b.txt"),
+        installed("gro%DF.txt"),
+        cannotRead("fehlt.txt"),
+        kClick,
+    };
+    EXPECT_EQ(expected, lines);
+    // One character per byte, shown as such: the u-umlaut is one character.
+    EXPECT_EQ(wxString(L"pr\u00fcfe auf Updates"), m_firstLine);
+    EXPECT_TRUE(m_enabled);
+    EXPECT_TRUE(m_focused);
+
+    const std::string body = std::string("\r\n\0\xe4", 4);
+    EXPECT_EQ("neu: neu.txt" + body, readFile("neu.txt"));
+    EXPECT_EQ("neu: alt.dll" + body, readFile("alt.dll"));
+    EXPECT_EQ("laufendes Programm", readFile("KorvelMain.exe"));
+    EXPECT_EQ("neu: KorvelMain.exe" + body, readFile("KorvelMain.exe_neu"));
+    EXPECT_EQ("neu: KorvelHilfe.chm" + body, readFile("KorvelHilfe.chm"));
+    EXPECT_FALSE(fileExists("KorvelHilfe.chm_neu"));
+    EXPECT_EQ("neu: korvel.ini" + body, readFile("korvel.ini"));
+    EXPECT_EQ("neu: rightmost.txt" + body, readFile("rightmost.txt"));
+    EXPECT_EQ("neu: gro%DF.txt" + body, readFile("gro%DF.txt"));
+    EXPECT_EQ("aktuell", readFile("daten.txt"));
+    EXPECT_EQ("bleibt", readFile("fehlt.txt"));
+    EXPECT_EQ(m_old, modified("fehlt.txt"));
+    EXPECT_FALSE(fileExists("sub"));
+    EXPECT_FALSE(fileExists("../evil.txt"));
+    EXPECT_FALSE(fileExists("/nonexistent-korvel"));
+
+    const std::vector<std::string> expectedTargets = {
+        kListing, kListing,
+        "/KVL/update/neu.txt", "/KVL/update/alt.dll", "/KVL/update/KorvelMain.exe",
+        "/KVL/update/KorvelHilfe.chm", "/KVL/update/korvel.ini", "/KVL/update/rightmost.txt",
+        "/KVL/update/sub/", "/KVL/update/", "/KVL/update/gro%DF.txt", "/KVL/update/fehlt.txt",
+    };
+    EXPECT_EQ(expectedTargets, targets());   // nothing outside was ever asked for
+
+    const std::vector<fakehttp::Request> requests = m_server.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ("4.2.0", requests[0].header("User-Agent"));
+    EXPECT_EQ("127.0.0.1", requests[0].header("Host"));
+    EXPECT_EQ(kBrowser, requests[1].header("User-Agent"));
+}
+
+TEST_F(Check, ListingRequestFailuresEndWithTheFourLines)
+{
+    struct Case { const char* what; bool serve; fakehttp::Reply reply; };
+    const Case cases[] = {
+        {"no server", false, fakehttp::Reply::ok("x")},
+        {"404", true, fakehttp::Reply::status(404, "nicht da")},
+        {"500", true, fakehttp::Reply::status(500, "kaputt")},
+        {"302", true, fakehttp::Reply::status(302, "", {{"Location", "/anders/"}})},
+        {"empty body", true, fakehttp::Reply::ok("")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_server.stop();
+        m_server.clear();
+        if (c.serve)
+        {
+            startServer();
+            m_server.on(kListing, c.reply);
+        }
+        const Lines expected = {kChecking, kNoConnection, kNoUpdates, kClick};
+        EXPECT_EQ(expected, runCheck());
+        EXPECT_TRUE(m_enabled);
+        EXPECT_TRUE(m_focused);
+        EXPECT_EQ(c.serve ? 1u : 0u, m_server.requestCount());   // no download run
+    }
+}
+
+TEST_F(Check, NothingToDoEndsWithoutDownloadRun)
+{
+    struct Case { const char* what; fakehttp::Reply reply; };
+    const Case cases[] = {
+        {"all current", fakehttp::Reply::ok(fixture("listing-current.html"))},
+        {"no parent row", fakehttp::Reply::ok(fixture("listing-noparent.html"))},
+        {"redirect", fakehttp::Reply::status(301, "", {{"Location", "/anders/"}})},
+    };
+    startServer();
+    existing("daten.txt", "aktuell");
+    existing("alt.dll", "aktuell");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_server.clear();
+        m_server.on(kListing, c.reply);
+        const Lines expected = {kChecking, kNoUpdates, kClick};
+        EXPECT_EQ(expected, runCheck());
+        EXPECT_TRUE(m_enabled);
+        EXPECT_EQ(1u, m_server.requestCount());
+    }
+    EXPECT_FALSE(fileExists("neu.txt"));
+}
+
+TEST_F(Check, OnlyTheFirstLineOfTheVersionFileIsSent)
+{
+    startServer();
+    m_server.on(kListing, fakehttp::Reply::ok(fixture("listing-current.html")));
+    existing("daten.txt", "aktuell");
+    existing("alt.dll", "aktuell");
+
+    writeFile("version.txt", "7.3.1\r\nzweite Zeile\n");
+    runCheck();
+    writeFile("version.txt", "8.0 beta");
+    runCheck();
+    const std::vector<fakehttp::Request> requests = m_server.requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("7.3.1", requests[0].header("User-Agent"));
+    EXPECT_EQ("8.0 beta", requests[1].header("User-Agent"));
+    EXPECT_EQ(kListing, requests[0].target);
+}
+
+TEST_F(Check, NoOrEmptyVersionFileStillChecks)
+{
+    startServer();
+    m_server.on(kListing, fakehttp::Reply::ok(fixture("listing-current.html")));
+    existing("daten.txt", "aktuell");
+    existing("alt.dll", "aktuell");
+    const Lines expected = {kChecking, kNoUpdates, kClick};
+    EXPECT_EQ(expected, runCheck());             // no version.txt
+    writeFile("version.txt", "");
+    EXPECT_EQ(expected, runCheck());
+    ASSERT_TRUE(wxMkdir("version.txt.d"));       // a folder is no version file
+    EXPECT_EQ(expected, runCheck());
+    EXPECT_EQ(3u, m_server.requestCount());
+    // What goes out for an empty version is the toolkit's affair; never
+    // the browser value the download run uses.
+    for (const fakehttp::Request& r : m_server.requests())
+        EXPECT_NE(kBrowser, r.header("User-Agent"));
+}
+
+TEST_F(Check, DownloadRunDecidesFromItsOwnListing)
+{
+    startServer();
+    m_server.on(kListing, fakehttp::Reply::ok(fixture("listing-first.html")));
+    m_server.on(kListing, fakehttp::Reply::ok(fixture("listing-second.html")));
+    m_server.on("/KVL/update/a.txt", fakehttp::Reply::ok("a"));
+    m_server.on("/KVL/update/b.txt", fakehttp::Reply::ok("b"));
+
+    const Lines expected = {kChecking, kLoading, installed("b.txt"), kClick};
+    EXPECT_EQ(expected, runCheck());
+    EXPECT_FALSE(fileExists("a.txt"));
+    EXPECT_EQ("b", readFile("b.txt"));
+}
+
+TEST_F(Check, ProductFileIsFetchedAgainUnderNeuOnEveryRun)
+{
+    startServer();
+    m_server.on(kListing, fakehttp::Reply::ok(fixture("listing-korvel.html")));
+    m_server.on("/KVL/update/KorvelMain.exe", fakehttp::Reply::ok("erste"));
+    m_server.on("/KVL/update/KorvelMain.exe", fakehttp::Reply::ok("zweite"));
+    existing("KorvelMain.exe", "laufend");
+
+    const Lines expected = {kChecking, kLoading, installed("KorvelMain.exe"), kClick};
+    EXPECT_EQ(expected, runCheck());
+    EXPECT_EQ("erste", readFile("KorvelMain.exe_neu"));
+    // The date test looks at the file under the listed name, never at the
+    // "_neu" copy: as long as that stays older, each run fetches again.
+    EXPECT_EQ(expected, runCheck());
+    EXPECT_EQ("zweite", readFile("KorvelMain.exe_neu"));
+    EXPECT_EQ("laufend", readFile("KorvelMain.exe"));
+}
+
+TEST_F(Check, FileWrittenByTheRunCountsAsCurrentNextTime)
+{
+    startServer();
+    m_server.on(kListing, fakehttp::Reply::ok(fixture("listing-first.html")));
+    m_server.on("/KVL/update/a.txt", fakehttp::Reply::ok("a"));
+    EXPECT_EQ((Lines{kChecking, kLoading, installed("a.txt"), kClick}), runCheck());
+    // Written now, listed in 2010: current.
+    EXPECT_EQ((Lines{kChecking, kNoUpdates, kClick}), runCheck());
+}
+
+} // namespace
