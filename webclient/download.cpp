@@ -6,6 +6,7 @@
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/url.h>
 
@@ -72,6 +73,11 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
 {
     using namespace webclient;
     wxLogNull noLog;
+
+    // On the GUI thread wxHTTP waits for the answer by running the event
+    // loop, so a window handler could run in the middle of a download. With
+    // no loop active it waits with select() instead, as get and post do.
+    wxEventLoopActivator noEventLoop(nullptr);
 
     wxURL url("http://" + m_host + urlPath);
     if (url.GetError() != wxURL_NOERR)

@@ -10,11 +10,22 @@ namespace {
 // wx counts in 32 bits.
 const size_t kMaxChunk = 1u << 30;
 
+// What wxSocketBase::GetSocket() gives for a socket without a descriptor.
+const wxSOCKET_T kNoSocket = wxSOCKET_T(-1);
+
 } // namespace
 
 ReadResult readSome(wxSocketBase& sock, char* buf, size_t n, long seconds, size_t& got)
 {
     got = 0;
+    if (sock.GetSocket() == kNoSocket) {
+        // wx closed the socket when it saw the peer go (it does so while
+        // dispatching events); only bytes it had pushed back are left, and
+        // reading them cannot wait. Changing the flags now would assert.
+        sock.Read(buf, wxUint32(std::min(n, kMaxChunk)));
+        got = sock.LastCount();
+        return got > 0 ? ReadResult::Data : ReadResult::End;
+    }
     for (;;) {
         sock.SetFlags(wxSOCKET_BLOCK);
         if (!sock.WaitForRead(seconds))
@@ -36,6 +47,8 @@ ReadResult readSome(wxSocketBase& sock, char* buf, size_t n, long seconds, size_
 bool writeAll(wxSocketBase& sock, const char* p, size_t n, long seconds)
 {
     while (n > 0) {
+        if (sock.GetSocket() == kNoSocket)
+            return false;
         sock.SetFlags(wxSOCKET_BLOCK);
         if (!sock.WaitForWrite(seconds))
             return false;

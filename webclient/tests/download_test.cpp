@@ -3,6 +3,7 @@
 #include "downloadwait.h"
 
 #include <wx/dir.h>
+#include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
@@ -68,6 +69,7 @@ protected:
     {
         webclient::setDownloadWaitSeconds(0);
         std::system(("rm -rf '" + dir + "'").c_str());
+        wctest::ServerTest::TearDown();
     }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
@@ -185,6 +187,15 @@ TEST_F(DownloadTest, NoServerFailsWithoutCreatingAFile)
 
 TEST_F(DownloadTest, AFolderOrAMissingFolderAsTargetFails)
 {
+    // The same file calls outside download do log: the silence below is
+    // download's own.
+    {
+        wxFile f;
+        EXPECT_FALSE(f.Create(text(path("nowhere/x"))));
+    }
+    EXPECT_FALSE(wctest::toolkitLog().empty());
+    wctest::toolkitLog().clear();
+
     server.on("/d", Reply::ok("data"));
     ASSERT_EQ(::mkdir(path("sub").c_str(), 0755), 0);
     EXPECT_FALSE(client.download("/d", text(path("sub"))));

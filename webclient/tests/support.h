@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace wctest {
 
@@ -34,12 +35,26 @@ inline std::string allBytes()
     return b + std::string("\r\n\0\r\xff\n", 6);
 }
 
+// What the toolkit logged (wxLog) since the last check; must stay empty.
+std::vector<std::string>& toolkitLog();
+
 // A loopback server on 127.0.0.1:80 (each test process has its own network
 // namespace).
 class ServerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.start()) << server.error(); }
+    void SetUp() override
+    {
+        toolkitLog().clear();
+        ASSERT_TRUE(server.start()) << server.error();
+    }
+
+    void TearDown() override
+    {
+        for (const std::string& m : toolkitLog())
+            ADD_FAILURE() << "toolkit logged: " << m;
+        toolkitLog().clear();
+    }
 
     fakehttp::Request onlyRequest() const
     {
