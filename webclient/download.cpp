@@ -1,6 +1,7 @@
 #include "webclient.h"
 
 #include "downloadwait.h"
+#include "latin1.h"
 #include "sockio.h"
 
 #include <wx/file.h>
@@ -9,12 +10,11 @@
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/url.h>
-
-#include <sys/types.h>
-#include <unistd.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 // File download: the body goes block by block into a temporary file beside
@@ -41,12 +41,22 @@ bool existingMode(const wxString& target, int& mode)
     return true;
 }
 
+// The announced body length, or wxInvalidOffset. wx itself reads it with
+// atoi, which goes wrong past 2 GiB.
+wxFileOffset contentLength(const wxHTTP& http)
+{
+    const std::string digits = toLatin1(http.GetHeader("Content-Length"));
+    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return wxInvalidOffset;
+    return wxFileOffset(std::stoll(digits));
+}
+
 // Creates a new file beside the target, never one that already exists.
 bool createTemp(const wxString& target, wxFile& file, wxString& tempName)
 {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = target + wxString::Format(".%ld-%u.part", long(getpid()), ++counter);
+        tempName = target + wxString::Format(".%lu-%u.part", wxGetProcessId(), ++counter);
         if (file.Create(tempName, false, wxS_DEFAULT))
             return true;
         if (!wxFileExists(tempName))
@@ -113,8 +123,7 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
     // body reads would wait for a stalled server for good.
     wxSocketBase& sock = url.GetProtocol();
     const long wait = sock.GetTimeout();
-    const wxFileOffset announced =
-        in->GetSize() == size_t(-1) ? wxInvalidOffset : wxFileOffset(in->GetSize());
+    const wxFileOffset announced = contentLength(*http);
 
     std::vector<char> buf(kBlock);
     wxFileOffset copied = 0;
