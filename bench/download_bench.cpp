@@ -28,7 +28,7 @@
 
 namespace {
 
-const size_t kBlock = 256 * 1024;
+const size_t kBlock = 1024 * 1024;   // as WebClient::download
 
 struct Run
 {

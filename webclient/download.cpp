@@ -27,7 +27,7 @@ namespace {
 
 long g_waitSeconds = 0;
 
-const size_t kBlock = 256 * 1024;
+const size_t kBlock = 1024 * 1024;
 
 // The mode of an existing target: the temporary file takes it over, as the
 // target would have kept it when written in place. A new file gets what the
