@@ -262,7 +262,13 @@ protected:
 TEST_F(Update, FetchesWhatIsMissingOrNewerAndStartsMainOnWeiter)
 {
     ASSERT_TRUE(m_server.start()) << m_server.error();
-    m_server.on(kListing, fakehttp::Reply::ok(readFile(std::string(UPDATER_FIXTURES) + "/listing-e2e.html")));
+    // The check's listing comes late, so the check outlasts the timer's
+    // period: still one check only.
+    const std::string listing = readFile(std::string(UPDATER_FIXTURES) + "/listing-e2e.html");
+    m_server.on(kListing, fakehttp::Reply().sleepMs(1500).raw(
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(listing.size()) +
+        "\r\nConnection: close\r\n\r\n" + listing));
+    m_server.on(kListing, fakehttp::Reply::ok(listing));
     for (const char* name : {"neu.txt", "alt.txt", "KorvelMain.exe", "KorvelPlz.dll"})
         m_server.on(std::string("/KVL/update/") + name, fakehttp::Reply::ok(std::string("neu: ") + name));
 
@@ -287,7 +293,7 @@ TEST_F(Update, FetchesWhatIsMissingOrNewerAndStartsMainOnWeiter)
     // 2 listings and 4 files, then the run ends and "weiter" is enabled.
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 6; }, 20));
     ASSERT_TRUE(waitFor([&] { return fs::exists(m_work / "KorvelPlz.dll"); }, 10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));   // painted
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // painted; no second check
     screenshot(window, "update-e2e.png");
     EXPECT_FALSE(fs::exists(m_work / "main.args"));
 
