@@ -93,7 +93,8 @@ echo "update exited with status $status"
 echo "requests the server saw (request line, status, User-Agent):"
 sed 's/^/  /' "$state/access.log"
 cp "$state/access.log" "$out/access.log"
-echo "working directory now:"
+echo "working directory now (liesmich.txt and version.txt were there before and stay: Apache 2.4"
+echo "lists dates as year-month-day, which the updater takes as current, so it fetches only missing files):"
 ls -l "$work" | sed 's/^/  /'
 [ -f main.log ] && sed 's/^/  /' main.log
 [ "$status" -eq 0 ]
