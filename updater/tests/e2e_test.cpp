@@ -4,6 +4,7 @@
 // user. Screenshots are left in the build folder.
 
 #include "fake_httpd/fake_httpd.h"
+#include "localtime.h"
 
 #include <gtest/gtest.h>
 
@@ -60,18 +61,6 @@ void setModified(const fs::path& p, time_t t)
     utime(p.c_str(), &times);
 }
 
-time_t localTime(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm tm = {};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
 
 // Output of a shell command; empty when it failed.
 std::string shell(const std::string& cmd)

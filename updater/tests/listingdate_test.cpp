@@ -2,6 +2,7 @@
 
 #include "fr.h"
 #include "listingdate.h"
+#include "localtime.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +27,6 @@ protected:
         tzset();
     }
 
-    // A moment given in the current zone's local time.
-    static time_t local(int y, int mo, int d, int h, int mi, int s)
-    {
-        std::tm tm = {};
-        tm.tm_year = y - 1900;
-        tm.tm_mon = mo - 1;
-        tm.tm_mday = d;
-        tm.tm_hour = h;
-        tm.tm_min = mi;
-        tm.tm_sec = s;
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
-    }
 
     bool m_hadZone = std::getenv("TZ") != nullptr;
     std::string m_oldZone = m_hadZone ? std::getenv("TZ") : "";
@@ -80,7 +68,7 @@ const DateCase kCases[] = {
 
 TEST_F(ListingDate, WorkedExamplesAndEdgeCases)
 {
-    const time_t t = local(2010, 6, 30, 16, 31, 40);
+    const time_t t = localTime(2010, 6, 30, 16, 31, 40);
     ASSERT_EQ(201006301631.0, localDateNumber(t));
     for (const DateCase& c : kCases)
     {
@@ -94,22 +82,22 @@ TEST_F(ListingDate, WorkedExamplesAndEdgeCases)
 
 TEST_F(ListingDate, SameMinuteIsCurrentNextMinuteIsNewer)
 {
-    const time_t t = local(2010, 6, 30, 16, 31, 59);
+    const time_t t = localTime(2010, 6, 30, 16, 31, 59);
     EXPECT_TRUE(FR::isUpToDate(t, "30-Jun-2010 16:31"));
     EXPECT_FALSE(FR::isUpToDate(t, "30-Jun-2010 16:32"));
-    EXPECT_TRUE(FR::isUpToDate(local(2010, 6, 30, 16, 31, 0), "30-Jun-2010 16:31"));
+    EXPECT_TRUE(FR::isUpToDate(localTime(2010, 6, 30, 16, 31, 0), "30-Jun-2010 16:31"));
 }
 
 TEST_F(ListingDate, YearBoundary)
 {
-    EXPECT_FALSE(FR::isUpToDate(local(2010, 12, 31, 23, 59, 0), "01-Jan-2011 00:00"));
-    EXPECT_TRUE(FR::isUpToDate(local(2011, 1, 1, 0, 0, 0), "01-Jan-2011 00:00"));
+    EXPECT_FALSE(FR::isUpToDate(localTime(2010, 12, 31, 23, 59, 0), "01-Jan-2011 00:00"));
+    EXPECT_TRUE(FR::isUpToDate(localTime(2011, 1, 1, 0, 0, 0), "01-Jan-2011 00:00"));
 }
 
 TEST_F(ListingDate, MonthThirteenSitsBetweenYears)
 {
-    EXPECT_FALSE(FR::isUpToDate(local(2010, 12, 31, 23, 59, 0), "30-JUN-2010 16:31"));
-    EXPECT_TRUE(FR::isUpToDate(local(2011, 1, 1, 0, 0, 0), "30-JUN-2010 16:31"));
+    EXPECT_FALSE(FR::isUpToDate(localTime(2010, 12, 31, 23, 59, 0), "30-JUN-2010 16:31"));
+    EXPECT_TRUE(FR::isUpToDate(localTime(2011, 1, 1, 0, 0, 0), "30-JUN-2010 16:31"));
 }
 
 TEST_F(ListingDate, LocalSideFollowsTheMachinesZone)
@@ -117,7 +105,7 @@ TEST_F(ListingDate, LocalSideFollowsTheMachinesZone)
     // 14:31:40 UTC is 16:31 in Berlin's summer time; the listing's text is
     // taken as it stands in either zone.
     setZone("UTC");
-    const time_t t = local(2010, 6, 30, 14, 31, 40);
+    const time_t t = localTime(2010, 6, 30, 14, 31, 40);
     EXPECT_EQ(201006301431.0, localDateNumber(t));
     EXPECT_FALSE(FR::isUpToDate(t, "30-Jun-2010 16:31"));
 
@@ -127,7 +115,7 @@ TEST_F(ListingDate, LocalSideFollowsTheMachinesZone)
 
     // winter time: one hour ahead only
     setZone("UTC");
-    const time_t w = local(2010, 12, 1, 8, 0, 0);
+    const time_t w = localTime(2010, 12, 1, 8, 0, 0);
     setZone("Europe/Berlin");
     EXPECT_EQ(201012010900.0, localDateNumber(w));
 }

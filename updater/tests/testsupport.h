@@ -6,6 +6,7 @@
 // every message the toolkit logs (each would be a dialog in the program).
 
 #include "fr.h"
+#include "localtime.h"
 
 #include <wx/log.h>
 
@@ -70,8 +71,6 @@ std::string readFile(const std::string& name);
 bool fileExists(const std::string& name);
 void setModified(const std::string& name, time_t t);
 time_t modified(const std::string& name);
-// A moment in the machine's local time.
-time_t localTime(int y, int mo, int d, int h, int mi, int s);
 
 std::string fixture(const std::string& name);
 
