@@ -104,8 +104,10 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
     if (http == nullptr || http->GetResponse() != 200)
         return false;
 
-    // An existing folder or a file we may not write is never replaced.
-    if (localFile.empty() || wxDirExists(localFile))
+    // An existing folder or a file we may not write is never replaced. No
+    // file can be named with a NUL: the system would cut the name there and
+    // write a file of another name.
+    if (localFile.empty() || localFile.find(wxUniChar(0)) != wxString::npos || wxDirExists(localFile))
         return false;
     int mode = 0;
     const bool exists = existingMode(localFile, mode);

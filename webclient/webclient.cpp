@@ -2,11 +2,13 @@
 
 #include "httpexchange.h"
 #include "latin1.h"
+#include "pagelimit.h"
 
 #include <wx/log.h>
 
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <vector>
 
 using webclient::HeaderList;
@@ -20,7 +22,19 @@ const char* const kBrowserAgent =
 
 const int64_t kMaxPage = std::numeric_limits<int32_t>::max();
 
+int64_t g_maxPage = kMaxPage;
+
 } // namespace
+
+void webclient::setMaxPageLength(int64_t chars)
+{
+    g_maxPage = chars > 0 && chars < kMaxPage ? chars : kMaxPage;
+}
+
+int64_t webclient::maxPageLength()
+{
+    return g_maxPage;
+}
 
 // ---------------------------------------------------------------------------
 // construction
@@ -81,30 +95,38 @@ bool WebClient::get(const wxString& path)
         return false;
 
     // m_pageLen counts bytes in 32 bits: a longer body is no page.
+    const int64_t limit = webclient::maxPageLength();
     const int64_t announced = ex.contentLength();
-    if (announced > kMaxPage)
+    if (announced > limit)
         return false;
 
     // Read to the announced length or, without one, to the end. A body cut
-    // short keeps what arrived.
+    // short keeps what arrived. A body that never ends fails at the limit,
+    // or sooner when memory runs out: that is no page either, not a crash.
+    // The memory of a failed page goes back at once.
     std::vector<char> buf(64 * 1024);
     int64_t total = 0;
-    for (;;) {
-        size_t want = buf.size();
-        if (announced >= 0) {
-            if (total >= announced)
+    try {
+        for (;;) {
+            size_t want = buf.size();
+            if (announced >= 0) {
+                if (total >= announced)
+                    break;
+                want = size_t(std::min<int64_t>(want, announced - total));
+            }
+            size_t got = 0;
+            if (ex.readBody(buf.data(), want, got) != ReadResult::Data)
                 break;
-            want = size_t(std::min<int64_t>(want, announced - total));
+            total += int64_t(got);
+            if (total > limit) {
+                wxString().swap(m_page);
+                return false;
+            }
+            webclient::appendLatin1(m_page, buf.data(), got);
         }
-        size_t got = 0;
-        if (ex.readBody(buf.data(), want, got) != ReadResult::Data)
-            break;
-        total += int64_t(got);
-        if (total > kMaxPage) {
-            m_page.clear();
-            return false;
-        }
-        m_page += webclient::fromLatin1(buf.data(), got);
+    } catch (const std::bad_alloc&) {
+        wxString().swap(m_page);
+        return false;
     }
     m_pageLen = int32_t(m_page.length());
     if (m_pageLen == 0)

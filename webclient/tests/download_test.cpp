@@ -1,94 +1,22 @@
 #include "support.h"
 
-#include "downloadwait.h"
-
 #include <wx/dir.h>
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 using fakehttp::Reply;
 using wctest::text;
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct FileState
-{
-    bool exists = false;
-    off_t size = 0;
-    timespec mtime{};
-    mode_t mode = 0;
-};
-
-FileState stateOf(const std::string& path)
-{
-    FileState s;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-        s.exists = true;
-        s.size = st.st_size;
-        s.mtime = st.st_mtim;
-        s.mode = st.st_mode & 07777;
-    }
-    return s;
-}
-
-class DownloadTest : public wctest::ServerTest
-{
-protected:
-    void SetUp() override
-    {
-        wctest::ServerTest::SetUp();
-        char tmpl[] = "/tmp/wcdl-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        webclient::setDownloadWaitSeconds(2);
-    }
-
-    void TearDown() override
-    {
-        webclient::setDownloadWaitSeconds(0);
-        std::system(("rm -rf '" + dir + "'").c_str());
-        wctest::ServerTest::TearDown();
-    }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-    // Every name in the folder: no temporary file may stay behind.
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        wxDir d(dir);
-        wxString n;
-        for (bool more = d.GetFirst(&n); more; more = d.GetNext(&n))
-            out.push_back(wctest::bytes(n));
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-    std::string dir;
-    WebClient client{"localhost", 2};
-};
+using wctest::DownloadTest;
+using wctest::FileState;
+using wctest::readFile;
+using wctest::stateOf;
+using wctest::writeFile;
 
 TEST_F(DownloadTest, WritesTheBodyExactly)
 {

@@ -1,13 +1,23 @@
 #ifndef KORVEL_WEBCLIENT_TESTS_SUPPORT_H
 #define KORVEL_WEBCLIENT_TESTS_SUPPORT_H
 
+#include "downloadwait.h"
 #include "fake_httpd/fake_httpd.h"
 #include "latin1.h"
 #include "webclient.h"
 
+#include <wx/dir.h>
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +74,81 @@ protected:
     }
 
     fakehttp::Server server;
+};
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct FileState
+{
+    bool exists = false;
+    off_t size = 0;
+    timespec mtime{};
+    mode_t mode = 0;
+};
+
+inline FileState stateOf(const std::string& path)
+{
+    FileState s;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        s.exists = true;
+        s.size = st.st_size;
+        s.mtime = st.st_mtim;
+        s.mode = st.st_mode & 07777;
+    }
+    return s;
+}
+
+// Every name in a folder, sorted.
+inline std::vector<std::string> namesIn(const std::string& dir)
+{
+    std::vector<std::string> out;
+    wxDir d(text(dir));
+    wxString n;
+    for (bool more = d.GetFirst(&n); more; more = d.GetNext(&n))
+        out.push_back(bytes(n));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Downloads into a fresh folder, each wait shortened to 2 s.
+class DownloadTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        char tmpl[] = "/tmp/wcdl-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        webclient::setDownloadWaitSeconds(2);
+    }
+
+    void TearDown() override
+    {
+        webclient::setDownloadWaitSeconds(0);
+        std::system(("rm -rf '" + dir + "'").c_str());
+        ServerTest::TearDown();
+    }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Every name in the folder: no temporary file may stay behind.
+    std::vector<std::string> names() const { return namesIn(dir); }
+
+    std::string dir;
+    WebClient client{"localhost", 2};
 };
 
 class Stopwatch
