@@ -9,13 +9,15 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
+// Outside the anonymous namespace: wxGetApp(), which wxIMPLEMENT_APP_NO_MAIN
+// defines for it, would otherwise be an unused internal function.
 class TestApp : public wxApp
 {
 public:
     bool OnInit() override { return true; }
 };
+
+namespace {
 
 // A failed toolkit assertion would be a modal dialog: record it instead, so
 // the test that caused it fails.

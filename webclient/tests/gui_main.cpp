@@ -39,6 +39,10 @@ void recordAssert(const wxString& file, int line, const wxString& func, const wx
         std::string(wxString::Format("assert %s(%d) %s: %s %s", file, line, func, cond, msg).utf8_str()));
 }
 
+} // namespace
+
+// Outside the anonymous namespace: wxGetApp(), which the macro below
+// defines for it, would otherwise be an unused internal function.
 class LoopApp : public wxApp
 {
 public:
@@ -58,8 +62,6 @@ public:
 private:
     wxTimer m_start;
 };
-
-} // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(LoopApp);
 
