@@ -4,8 +4,11 @@
 
 #include <wx/datetime.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
@@ -105,7 +108,19 @@ double listingDateNumber(const wxString& dateText)
 
 double localDateNumber(time_t t)
 {
-    const wxDateTime local(t);
+    // wxDateTime keeps milliseconds in 64 bits and its calendar begins at
+    // Julian day 0 (24 Nov 4714 BC); beyond either end it overflows or fails
+    // an assertion, which the window program shows as a dialog. File systems
+    // such as tmpfs keep any 64-bit time, so such a time counts as the
+    // nearest end it can hold (two days' margin for the zone's offset).
+    const time_t earliest = -210866760000 + 2 * 86400;
+    const time_t latest = std::numeric_limits<int64_t>::max() / 1000 - 2 * 86400;
+    t = std::min(std::max(t, earliest), latest);
+
+    // Not wxDateTime(time_t): it takes -1 for "no time" and then fails an
+    // assertion, but a file may carry that second (the last before 1970),
+    // and a failed wxFileModificationTime gives it too.
+    const wxDateTime local(wxLongLong(static_cast<wxLongLong_t>(t)) * 1000);
     double n = local.GetYear(wxDateTime::Local);
     n = n * 100 + (local.GetMonth(wxDateTime::Local) + 1);
     n = n * 100 + local.GetDay(wxDateTime::Local);

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,40 @@ TEST_F(ListingDate, LocalSideFollowsTheMachinesZone)
     const time_t w = localTime(2010, 12, 1, 8, 0, 0);
     setZone("Europe/Berlin");
     EXPECT_EQ(201012010900.0, localDateNumber(w));
+}
+
+std::vector<std::string> g_asserts;
+
+void recordAssert(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg)
+{
+    g_asserts.push_back(std::string((cond + " " + msg).utf8_str()));
+}
+
+TEST_F(ListingDate, FileTimesBeyondTheToolkitsCalendar)
+{
+    // tmpfs keeps any 64-bit modification time. One before the toolkit's
+    // calendar begins (24 Nov 4714 BC) or beyond its millisecond range
+    // counts as the nearest end: no assertion (a dialog in the window
+    // program), and the order of times stays.
+    g_asserts.clear();
+    const wxAssertHandler_t previous = wxSetAssertHandler(recordAssert);
+    const time_t minTime = std::numeric_limits<time_t>::min();
+    const time_t maxTime = std::numeric_limits<time_t>::max();
+    const time_t ancient = -300000000000;       // about 7500 BC
+    const time_t remote = 10000000000000000;    // 1e16 s: ms overflow 64 bits
+    EXPECT_FALSE(FR::isUpToDate(minTime, "30-Jun-2010 16:31"));
+    EXPECT_FALSE(FR::isUpToDate(ancient, "30-Jun-2010 16:31"));
+    EXPECT_TRUE(FR::isUpToDate(remote, "30-Jun-2010 16:31"));
+    EXPECT_TRUE(FR::isUpToDate(maxTime, "30-Jun-2010 16:31"));
+    EXPECT_EQ(localDateNumber(minTime), localDateNumber(ancient));
+    EXPECT_LT(localDateNumber(ancient), localDateNumber(-200000000000));
+    EXPECT_EQ(localDateNumber(maxTime), localDateNumber(remote));
+    EXPECT_GT(localDateNumber(remote), localDateNumber(1000000000000000));
+    // -1, the toolkit's "no time", is a second like any other here.
+    EXPECT_EQ(197001010059.0, localDateNumber(-1));
+    EXPECT_FALSE(FR::isUpToDate(-1, "30-Jun-2010 16:31"));
+    wxSetAssertHandler(previous);
+    EXPECT_TRUE(g_asserts.empty()) << g_asserts.front();
 }
 
 TEST(LeadingNumber, ReadsTheLongestLeadingDecimalNumber)
