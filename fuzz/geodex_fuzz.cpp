@@ -75,6 +75,30 @@ std::string cString(const Text& t)
 // the model
 // ---------------------------------------------------------------------------
 
+// The table's entry texts as Latin-1 bytes, in key order, taken once after
+// loading (the table never changes afterwards): the passes below search
+// them with memmem, which is much faster than an instrumented search.
+std::vector<std::string> g_entries;
+
+// Latin-1 bytes of a text; false when a character lies beyond Latin-1 (then
+// no entry holds it).
+bool bytesOf(const wxString& text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.length());
+    for (wxString::const_iterator c = text.begin(); c != text.end(); ++c) {
+        if ((*c).GetValue() > 0xFF)
+            return false;
+        out += char((*c).GetValue());
+    }
+    return true;
+}
+
+bool holds(const std::string& entry, const std::string& needle)
+{
+    return memmem(entry.data(), entry.size(), needle.data(), needle.size()) != nullptr;
+}
+
 struct Found
 {
     bool ok = false;
@@ -88,8 +112,11 @@ Found modelExistOrt(const wxString& name, bool& movesCursor)
     if (name.empty())
         return f;
     size_t bestLen = 9999;
-    for (PlzTable::const_iterator e = plzXy.begin(); e != plzXy.end(); ++e) {
-        if (e->second.Contains(" " + name) && e->second.Len() < bestLen) {
+    std::string needle;
+    const bool latin1 = bytesOf(" " + name, needle);
+    size_t i = 0;
+    for (PlzTable::const_iterator e = plzXy.begin(); latin1 && e != plzXy.end(); ++e, ++i) {
+        if (holds(g_entries[i], needle) && e->second.Len() < bestLen) {
             bestLen = e->second.Len();
             f.key = e->first;
         }
@@ -135,8 +162,11 @@ wxString modelGetGeodex(const std::string& text, PlzTable::iterator& cursor)
         second = second.Mid(0, size_t(q));
     FUZZ_CHECK(!first.empty() && !second.empty());
 
-    for (PlzTable::iterator e = plzXy.begin(); e != plzXy.end(); ++e) {
-        if (e->second.Contains(first) && e->second.Contains(second)) {
+    std::string a, b;
+    const bool latin1 = bytesOf(first, a) && bytesOf(second, b);
+    size_t i = 0;
+    for (PlzTable::iterator e = plzXy.begin(); latin1 && e != plzXy.end(); ++e, ++i) {
+        if (holds(g_entries[i], a) && holds(g_entries[i], b)) {
             cursor = e;
             return e->first;
         }
@@ -222,6 +252,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (const PlzTable::value_type& e : plzXy) {
         words.insert(std::string(e.first.mb_str(wxConvISO8859_1)));
         const std::string entry(e.second.mb_str(wxConvISO8859_1));
+        FUZZ_CHECK(entry.size() == e.second.length());
+        g_entries.push_back(entry);
         size_t at = 0;
         while (at < entry.size()) {
             const size_t end = std::min(entry.find(' ', at), entry.size());

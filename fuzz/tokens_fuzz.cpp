@@ -37,14 +37,30 @@ struct Model
     std::wstring page;
     int32_t pageLen = 0;
     int32_t pos = 0;
+    // The first occurrence of each start marker at or after the index it
+    // was searched from: still the answer while pos has not passed it (the
+    // page never changes), which keeps a whole scan linear.
+    bool searched[6] = {};
+    size_t next[6] = {};
+
+    size_t find(int i, const std::wstring& start)
+    {
+        const size_t p = size_t(pos);
+        if (!searched[i] || (next[i] != std::wstring::npos && next[i] < p)) {
+            next[i] = page.find(start, p);
+            searched[i] = true;
+        }
+        return next[i];
+    }
 
     bool nextToken(std::wstring& out)
     {
         size_t best = 999999999;
         const Pair* chosen = nullptr;
-        for (const Pair& p : kPairs) {
+        for (int i = 0; i < 6; ++i) {
+            const Pair& p = kPairs[i];
             const std::wstring start(p.start);
-            const size_t at = page.find(start, size_t(pos));
+            const size_t at = find(i, start);
             if (at != std::wstring::npos && at + start.size() < best) {
                 best = at + start.size();
                 chosen = &p;
