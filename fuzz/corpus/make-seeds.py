@@ -122,6 +122,12 @@ date("epoch", 0, "01-Jan-1970 01:00")
 date("far-future", 2 ** 40, "30-Jun-2010 16:31")
 date("before-epoch", -(2 ** 33), "30-Jun-2010 16:31")
 date("wide", june30, "30-Jun-2010 16:31\u20ac", wide=True)
+# file times the toolkit's calendar cannot hold as they stand (tmpfs keeps them)
+date("minus-one", -1, "01-Jan-1970 00:59")
+date("before-calendar", -300000000000, "30-Jun-2010 16:31")
+date("beyond-milliseconds", 10 ** 16, "30-Jun-2010 16:31")
+date("lowest", -(2 ** 63), "30-Jun-2010 16:31")
+date("highest", 2 ** 63 - 1, "30-Jun-2010 16:31")
 
 # ---------------------------------------------------------------------------
 # geodex: calls, each an opcode and its texts
