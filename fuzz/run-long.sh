@@ -48,9 +48,10 @@ export ASAN_OPTIONS UBSAN_OPTIONS
 logs=$build/fuzz/long-runs/$(date +%Y%m%d-%H%M%S)
 mkdir -p "$logs"
 
-# The chunks: one line each, "<target> <chunk number> <runs>".
+# The chunks: one line each, "<target> <chunk number> <runs>", the targets
+# taking turns so that the slow ones do not all come last.
 names=()
-: > "$logs/chunks"
+: > "$logs/chunks.all"
 while read -r name prog maxlen seeds corpus findings; do
     if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then
         continue
@@ -65,7 +66,7 @@ while read -r name prog maxlen seeds corpus findings; do
     i=0
     while [ "$left" -gt 0 ]; do
         n=$((left < chunk ? left : chunk))
-        echo "$name $i $n" >> "$logs/chunks"
+        echo "$name $i $n" >> "$logs/chunks.all"
         left=$((left - n))
         i=$((i + 1))
     done
@@ -74,6 +75,7 @@ if [ ${#names[@]} -eq 0 ]; then
     echo "no such target: $*" >&2
     exit 2
 fi
+sort -k2,2n -s "$logs/chunks.all" > "$logs/chunks"
 
 # One chunk: the target's program for n runs; its log and exit status.
 run_chunk() {
