@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
 using webclient::HeaderList;
@@ -101,29 +102,39 @@ bool WebClient::get(const wxString& path)
         return false;
 
     // Read to the announced length or, without one, to the end. A body cut
-    // short keeps what arrived. A body that never ends fails at the limit,
-    // or sooner when memory runs out: that is no page either, not a crash.
-    // The memory of a failed page goes back at once.
-    std::vector<char> buf(64 * 1024);
+    // short keeps what arrived. The bytes are gathered in blocks and become
+    // the page at the end, in one piece of the page's size: a page grown as
+    // the bytes come would hold up to twice its size while it grows. A body
+    // that never ends fails at the limit, or sooner when memory runs out:
+    // that is no page either, not a crash.
+    const size_t kBlock = 1024 * 1024;
+    std::vector<std::string> blocks;
     int64_t total = 0;
     try {
+        size_t filled = kBlock;
         for (;;) {
-            size_t want = buf.size();
+            if (filled == kBlock) {
+                blocks.emplace_back(kBlock, '\0');
+                filled = 0;
+            }
+            size_t want = kBlock - filled;
             if (announced >= 0) {
                 if (total >= announced)
                     break;
-                want = size_t(std::min<int64_t>(want, announced - total));
+                want = size_t(std::min<int64_t>(int64_t(want), announced - total));
             }
             size_t got = 0;
-            if (ex.readBody(buf.data(), want, got) != ReadResult::Data)
+            if (ex.readBody(&blocks.back()[filled], want, got) != ReadResult::Data)
                 break;
+            filled += got;
             total += int64_t(got);
-            if (total > limit) {
-                wxString().swap(m_page);
+            if (total > limit)
                 return false;
-            }
-            webclient::appendLatin1(m_page, buf.data(), got);
         }
+        blocks.back().resize(filled);
+        m_page.reserve(size_t(total));
+        for (const std::string& b : blocks)
+            webclient::appendLatin1(m_page, b.data(), b.size());
     } catch (const std::bad_alloc&) {
         wxString().swap(m_page);
         return false;

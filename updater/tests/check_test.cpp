@@ -3,93 +3,16 @@
 // working directory per test. Compared: the log's lines, the files, and the
 // requests the server saw.
 
-#include "testsupport.h"
-
-#include "fake_httpd/fake_httpd.h"
-
-#include <wx/window.h>
+#include "checksupport.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const char kListing[] = "/KVL/update/ ";     // the request path, blank and all
-const char kBrowser[] = "Mozilla/5.0 (X11; U; Linux i686; de; rv:1.9.0.3) "
-                        "Gecko/2008101315 Ubuntu/8.10 (intrepid) Firefox/3.0.3";
-const char kChecking[] = "pr\xfc" "fe auf Updates";
-const char kNoConnection[] = "FEHLER: Ist eine Internetverbindung vorhanden?";
-const char kNoUpdates[] = "es liegen keine neuen Updates vor";
-const char kLoading[] = "es werden Updates geladen";
-const char kRightMissing[] = "FEHLER: 'right' nicht gefunden!";
-const char kClick[] = "klicken Sie auf 'weiter'";
-
-std::string installed(const std::string& name, const std::string& date = "01-Jul-2010 09:05  ")
-{
-    return name + " (" + date + ") neu installiert";
-}
-
-std::string cannotRead(const std::string& name)
-{
-    return "FEHLER: Konnte " + name + " nicht lesen!";
-}
-
-class Check : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        recordingLog().messages.clear();
-        m_old = localTime(2010, 6, 30, 16, 31, 40);
-    }
-
-    void TearDown() override
-    {
-        m_server.stop();
-        // Each of these would have been an error dialog in the program.
-        EXPECT_EQ(Lines(), recordingLog().messages);
-    }
-
-    void startServer() { ASSERT_TRUE(m_server.start()) << m_server.error(); }
-
-    // Runs the check the way the timer event does: window shown first.
-    Lines runCheck()
-    {
-        std::unique_ptr<TestFR> frame(new TestFR);
-        frame->Show();
-        frame->checkUpdates();
-        m_enabled = frame->button()->IsEnabled();
-        m_focused = wxWindow::FindFocus() == frame->button();
-        m_firstLine = frame->listBox()->GetCount() ? frame->listBox()->GetString(0) : wxString();
-        return frame->lines();
-    }
-
-    std::vector<std::string> targets() const
-    {
-        std::vector<std::string> out;
-        for (const fakehttp::Request& r : m_server.requests())
-            out.push_back(r.target);
-        return out;
-    }
-
-    void existing(const std::string& name, const std::string& bytes)
-    {
-        writeFile(name, bytes);
-        setModified(name, m_old);
-    }
-
-    TempWorkDir m_dir;
-    fakehttp::Server m_server;
-    time_t m_old = 0;
-    bool m_enabled = false;
-    bool m_focused = false;
-    wxString m_firstLine;
-};
+using namespace checktest;
 
 TEST_F(Check, MixedListingLogsEveryOutcomeInOrder)
 {

@@ -16,7 +16,13 @@ std::vector<std::string> TestFR::lines() const
 {
     std::vector<std::string> out;
     for (unsigned i = 0; i < m_listBox->GetCount(); ++i)
-        out.push_back(std::string(m_listBox->GetString(i).mb_str(wxConvISO8859_1)));
+    {
+        // Character by character: a NUL in a line must not end it here.
+        std::string line;
+        for (const wxUniChar c : m_listBox->GetString(i))
+            line += char(c.GetValue());
+        out.push_back(line);
+    }
     return out;
 }
 

@@ -185,7 +185,7 @@ TEST_F(PageFaultTest, EndlessBodyThatOutgrowsMemoryFailsWithoutACrash)
         struct rlimit lim;
         if (::getrlimit(RLIMIT_AS, &lim) != 0)
             return 10;
-        lim.rlim_cur = addressSpace() + 256 * kMiB;
+        lim.rlim_cur = addressSpace() + 96 * kMiB;
         if (::setrlimit(RLIMIT_AS, &lim) != 0)
             return 11;
         WebClient client("localhost", 2);

@@ -1,0 +1,449 @@
+// The update check and the download run against faulty and hostile update
+// servers, in process: a listing that never comes, stalls or never ends;
+// downloads that break off; names that try to leave the working directory;
+// listings of a hundred thousand rows and of 50 MB.
+
+#include "checksupport.h"
+
+#include "downloadwait.h"
+#include "pagelimit.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace checktest;
+namespace fs = std::filesystem;
+
+const size_t kMiB = 1024 * 1024;
+const Lines kFailed = {kChecking, kNoConnection, kNoUpdates, kClick};
+
+class Stopwatch
+{
+public:
+    double seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
+
+std::string head(uint64_t length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+}
+
+// Every file below dir whose name marks a download's temporary copy.
+std::vector<std::string> partFiles(const fs::path& dir)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; it != end; it.increment(ec))
+        if (it->path().filename().string().find(".part") != std::string::npos)
+            out.push_back(it->path().string());
+    return out;
+}
+
+std::vector<std::string> namesIn(const fs::path& dir)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Peak resident memory of this process since the last reset, in bytes.
+size_t peakRss()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return size_t(std::stoull(line.substr(6))) * 1024;
+    return 0;
+}
+
+size_t currentRss()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return size_t(std::stoull(line.substr(6))) * 1024;
+    return 0;
+}
+
+void resetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// ---------------------------------------------------------------------------
+// the listing request
+// ---------------------------------------------------------------------------
+
+struct ListingCase
+{
+    const char* name;
+    fakehttp::Reply reply;
+    int64_t pageBound;      // 0: the real one
+    double minSeconds;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ListingFault : public Check, public ::testing::WithParamInterface<ListingCase>
+{
+protected:
+    void TearDown() override
+    {
+        webclient::setMaxPageLength(0);
+        Check::TearDown();
+    }
+};
+
+// The check waits at most its 5-second time-out for each part of the
+// answer; a body that never ends fails at the page bound (lowered here). The
+// log then shows the failure lines, and no download run follows.
+TEST_P(ListingFault, EndsWithTheFailureLines)
+{
+    const ListingCase& c = GetParam();
+    startServer();
+    m_server.on(kListing, c.reply);
+    webclient::setMaxPageLength(c.pageBound);
+    existing("daten.txt", "bleibt");
+
+    Stopwatch sw;
+    EXPECT_EQ(kFailed, runCheck());
+    const double seconds = sw.seconds();
+    EXPECT_GE(seconds, c.minSeconds);
+    EXPECT_LT(seconds, c.minSeconds + 5.0);
+    EXPECT_TRUE(m_enabled);
+    EXPECT_TRUE(m_focused);
+    EXPECT_EQ(1u, m_server.requestCount());
+    EXPECT_EQ("bleibt", readFile("daten.txt"));
+}
+
+std::string endlessChunk()
+{
+    return listingRow("endlos.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, ListingFault,
+    ::testing::Values(
+        ListingCase{"AcceptsAndNeverAnswers", fakehttp::Reply().stall(), 0, 4.5},
+        ListingCase{"StatusLineThenQuiet", fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n").stall(), 0, 4.5},
+        ListingCase{"HeadThenQuiet", fakehttp::Reply().raw(head(5000)).stall(), 0, 4.5},
+        ListingCase{"EndlessBody",
+                    fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + listingPage("")).endless(endlessChunk()),
+                    4 * kMiB, 0},
+        ListingCase{"EndlessBodyPastItsLength",
+                    fakehttp::Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n").endless(endlessChunk()),
+                    4 * kMiB, 0}),
+    [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
+
+// A listing that goes quiet halfway is read as far as it came, by the check
+// and again by the run, each after its time-out; the row cut off is no row.
+TEST_F(Check, ListingQuietHalfwayIsReadAsFarAsItCame)
+{
+    startServer();
+    const std::string page = listingPage(listingRow("neu.txt") + listingRow("halb.txt"));
+    const std::string half = page.substr(0, page.find("halb.txt") + 40);
+    m_server.on(kListing, fakehttp::Reply().raw(head(page.size()) + half).stall());
+    m_server.on("/KVL/update/neu.txt", fakehttp::Reply::ok("neu"));
+    m_server.on("/KVL/update/halb.txt", fakehttp::Reply::ok("halb"));
+
+    Stopwatch sw;
+    EXPECT_EQ((Lines{kChecking, kLoading, installed("neu.txt"), kClick}), runCheck());
+    EXPECT_GE(sw.seconds(), 9.0);
+    EXPECT_LT(sw.seconds(), 16.0);
+    EXPECT_EQ("neu", readFile("neu.txt"));
+    EXPECT_FALSE(fileExists("halb.txt"));
+    EXPECT_EQ((std::vector<std::string>{kListing, kListing, "/KVL/update/neu.txt"}), targets());
+}
+
+// ---------------------------------------------------------------------------
+// downloads
+// ---------------------------------------------------------------------------
+
+class DownloadFault : public Check
+{
+protected:
+    void SetUp() override
+    {
+        Check::SetUp();
+        webclient::setDownloadWaitSeconds(2);   // instead of the toolkit's minute
+    }
+
+    void TearDown() override
+    {
+        webclient::setDownloadWaitSeconds(0);
+        Check::TearDown();
+    }
+};
+
+// Each broken download logs its failure line and leaves no partial file
+// under its name (the next check would take it for current) and an existing
+// file exactly as it was; the run goes on with the next row.
+TEST_F(DownloadFault, BrokenDownloadsLeaveNothingAndTheRunGoesOn)
+{
+    const std::string block(kMiB, '\xb5');
+    struct Row
+    {
+        std::string name;
+        fakehttp::Reply reply;
+        bool present;       // an old file of that name is in the working directory
+    };
+    const Row rows[] = {
+        {"kurz.txt", fakehttp::Reply().raw(head(1000) + std::string(600, 'k')).close(), false},
+        {"kurz-alt.txt", fakehttp::Reply().raw(head(1000) + std::string(600, 'k')).close(), true},
+        {"erster-block.dll", fakehttp::Reply().raw(head(3 * kMiB) + block + "rest").close(), true},
+        {"still.dll", fakehttp::Reply().raw(head(3 * kMiB) + block).stall(), true},
+        {"still-ohne-laenge.dll", fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + block).stall(), false},
+        {"nur-status.txt", fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n").stall(), true},
+        {"KorvelMain.exe", fakehttp::Reply().raw(head(2 * kMiB) + block).close(), true},
+        {"lang.txt", fakehttp::Reply().raw(head(5) + "genau und mehr"), true},
+        {"gut.txt", fakehttp::Reply::ok("gut"), false},
+    };
+    startServer();
+    std::string listing;
+    for (const Row& r : rows)
+    {
+        listing += listingRow(r.name);
+        m_server.on("/KVL/update/" + r.name, r.reply);
+        if (r.present)
+            existing(r.name, "alt: " + r.name);
+    }
+    m_server.on(kListing, fakehttp::Reply::ok(listingPage(listing)));
+    existing("KorvelMain.exe_neu", "voriger Versuch");
+
+    const Lines expected = {
+        kChecking, kLoading,
+        cannotRead("kurz.txt"), cannotRead("kurz-alt.txt"), cannotRead("erster-block.dll"),
+        cannotRead("still.dll"), cannotRead("still-ohne-laenge.dll"), cannotRead("nur-status.txt"),
+        cannotRead("KorvelMain.exe"),
+        installed("lang.txt"),          // the announced five bytes, no more
+        installed("gut.txt"),
+        kClick,
+    };
+    EXPECT_EQ(expected, runCheck());
+
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        if (r.name == "lang.txt" || r.name == "gut.txt")
+            continue;
+        if (r.present)
+        {
+            EXPECT_EQ("alt: " + r.name, readFile(r.name));
+            EXPECT_EQ(m_old, modified(r.name));
+        }
+        else
+        {
+            EXPECT_FALSE(fileExists(r.name));
+        }
+    }
+    EXPECT_EQ("voriger Versuch", readFile("KorvelMain.exe_neu"));
+    EXPECT_EQ(m_old, modified("KorvelMain.exe_neu"));
+    EXPECT_EQ("genau", readFile("lang.txt"));
+    EXPECT_EQ("gut", readFile("gut.txt"));
+    EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir.path()));
+}
+
+// ---------------------------------------------------------------------------
+// names that try to leave the working directory
+// ---------------------------------------------------------------------------
+
+// The working directory is a folder of its own inside the test's folder, so
+// that whatever lands beside it is seen. Every name below is served, so a
+// name let through would be written. None may be; none is even requested.
+TEST_F(Check, NamesLeavingTheWorkingDirectoryAreNeverFetched)
+{
+    const fs::path outer = m_dir.path();
+    ASSERT_EQ(0, ::mkdir("work", 0755));
+    ASSERT_EQ(0, ::chdir("work"));
+    ASSERT_EQ(0, ::mkdir("a", 0755));
+    ASSERT_EQ(0, ::mkdir("sub", 0755));
+    // Beside the working directory, an old product file: its "_neu" copy
+    // must not land beside it either.
+    writeFile("../KorvelMain.exe", "draussen");
+    setModified("../KorvelMain.exe", m_old);
+
+    const std::string tag = "korvel-fault-" + std::to_string(::getpid());
+    const std::string nul("\0", 1);
+    const std::vector<std::string> refused = {
+        "../" + tag,
+        "../../" + tag,
+        "/etc/" + tag,
+        "/tmp/" + tag,
+        outer.string() + "/" + tag,
+        "..\\" + tag,
+        "..\\..\\" + tag,
+        "C:" + tag,
+        "C:\\" + tag,
+        "c:/" + tag,
+        "a/../../" + tag,
+        "a/..\\..\\" + tag,
+        "sub/a/../../../" + tag,
+        "./../" + tag,
+        "a/./../../" + tag,
+        "..",
+        "../",
+        "/",
+        "../KorvelMain.exe",
+        tag + nul + "/../../" + tag,
+        "\\" + tag,
+    };
+    // The system would cut these at the NUL (".." for the first): they name
+    // no file that can be written, and fail.
+    const std::vector<std::string> withNul = {".." + nul + "/" + tag, "nul" + nul + ".txt"};
+    // Harmless: it stays inside.
+    const std::string controls = "ctl\x01\x1b[0m\x7f\t.txt";
+
+    startServer();
+    std::string rows;
+    for (const std::string& name : refused)
+    {
+        rows += listingRow(name);
+        m_server.on("/KVL/update/" + name, fakehttp::Reply::ok("ausgebrochen"));
+        m_server.on("/KVL/" + tag, fakehttp::Reply::ok("ausgebrochen"));
+        m_server.on("/" + tag, fakehttp::Reply::ok("ausgebrochen"));
+    }
+    for (const std::string& name : withNul)
+        rows += listingRow(name);
+    rows += listingRow(controls) + listingRow("drinnen.txt");
+    // Where the URL object sends the names with a NUL: it cuts them there
+    // and resolves the dots.
+    m_server.on("/KVL", fakehttp::Reply::ok("abgeschnitten"));
+    m_server.on("/KVL/update/nul", fakehttp::Reply::ok("abgeschnitten"));
+    m_server.on("/KVL/update/ctl%01%1b%5b0m%7f%09.txt", fakehttp::Reply::ok("steuerzeichen"));
+    m_server.on("/KVL/update/drinnen.txt", fakehttp::Reply::ok("drinnen"));
+    m_server.on(kListing, fakehttp::Reply::ok(listingPage(rows)));
+
+    const Lines lines = runCheck();
+
+    // The list shows a line up to its first NUL (GTK keeps C strings).
+    const auto shown = [](const std::string& line) { return line.substr(0, line.find('\0')); };
+    Lines expected = {kChecking, kLoading};
+    for (const std::string& name : refused)
+        expected.push_back(shown(cannotRead(name)));
+    for (const std::string& name : withNul)
+        expected.push_back(shown(cannotRead(name)));
+    expected.push_back(installed(controls));
+    expected.push_back(installed("drinnen.txt"));
+    expected.push_back(kClick);
+    EXPECT_EQ(expected, lines);
+
+    // None of the names leading out was asked for.
+    const std::vector<std::string> requested = targets();
+    ASSERT_GE(requested.size(), 2u);
+    EXPECT_EQ(kListing, requested[0]);
+    EXPECT_EQ(kListing, requested[1]);
+    EXPECT_EQ((std::vector<std::string>{"/KVL", "/KVL/update/nul", "/KVL/update/ctl%01%1b%5b0m%7f%09.txt",
+                                        "/KVL/update/drinnen.txt"}),
+              std::vector<std::string>(requested.begin() + 2, requested.end()));
+
+    // Nothing outside: beside the working directory only what was there.
+    EXPECT_EQ((std::vector<std::string>{"KorvelMain.exe", "work"}), namesIn(outer));
+    EXPECT_EQ("draussen", readFile("../KorvelMain.exe"));
+    for (const std::string& dir : {std::string("/"), std::string("/etc"), std::string("/tmp"),
+                                   fs::temp_directory_path().string()})
+    {
+        SCOPED_TRACE(dir);
+        EXPECT_FALSE(fs::exists(fs::path(dir) / tag));
+        std::error_code ec;
+        fs::remove(fs::path(dir) / tag, ec);    // in case it did get out
+    }
+    // Inside: the harmless names, the prepared folders, no temporary file.
+    EXPECT_EQ((std::vector<std::string>{"a", controls, "drinnen.txt", "sub"}), namesIn("."));
+    EXPECT_EQ("steuerzeichen", readFile(controls));
+    EXPECT_TRUE(namesIn("a").empty());
+    EXPECT_TRUE(namesIn("sub").empty());
+    EXPECT_EQ(std::vector<std::string>(), partFiles(outer));
+}
+
+// ---------------------------------------------------------------------------
+// large listings
+// ---------------------------------------------------------------------------
+
+// Big listings: the check completes, and the memory it takes stays in
+// proportion to the page. A page is held as one character (4 bytes) per
+// byte, and while the run reads its own copy the check's copy still lives:
+// about 8 bytes per listing byte, whatever the number of rows.
+class LargeListing : public Check
+{
+protected:
+    // Rows that all name present, current files, then one missing file,
+    // which starts the run over the same listing.
+    void runLarge(const std::string& what, const std::string& rows)
+    {
+        const std::string current[] = {"a.txt", "b.dll", "c.exe", "KorvelMain.exe"};
+        for (const std::string& name : current)
+            existing(name, "aktuell");
+        const std::string page = listingPage(rows + listingRow("neu.txt"));
+        writeFile("../" + what + ".html", page);
+
+        startServer();
+        m_server.on(kListing, fakehttp::Reply::okFile(fs::absolute("../" + what + ".html").string()));
+        m_server.on("/KVL/update/neu.txt", fakehttp::Reply::ok("neu"));
+
+        const size_t before = currentRss();
+        resetPeakRss();
+        Stopwatch sw;
+        const Lines lines = runCheck();
+        const double seconds = sw.seconds();
+        const size_t peak = peakRss();
+        std::remove(("../" + what + ".html").c_str());
+
+        EXPECT_EQ((Lines{kChecking, kLoading, installed("neu.txt"), kClick}), lines);
+        EXPECT_EQ("neu", readFile("neu.txt"));
+        EXPECT_EQ(3u, m_server.requestCount());
+
+        const double perByte = double(peak - std::min(peak, before)) / double(page.size());
+        std::printf("%s: %zu bytes, check %.2f s, peak RSS %.1f MiB above %.1f MiB, %.2f bytes per listing byte\n",
+                    what.c_str(), page.size(), seconds, double(peak - std::min(peak, before)) / kMiB,
+                    double(before) / kMiB, perByte);
+        RecordProperty("seconds", std::to_string(seconds));
+        RecordProperty("peak_bytes_per_listing_byte", std::to_string(perByte));
+        EXPECT_LT(perByte, 12.0);
+    }
+};
+
+TEST_F(LargeListing, HundredThousandRows)
+{
+    const char* names[] = {"a.txt", "b.dll", "c.exe", "KorvelMain.exe"};
+    std::string rows;
+    for (int i = 0; i < 100000; ++i)
+        rows += listingRow(names[i % 4], "30-Jun-2010 16:31  ");
+    runLarge("rows", rows);
+}
+
+TEST_F(LargeListing, FiftyMegabytes)
+{
+    // Long rows (a long description cell), and among them one line of 4 MB.
+    const std::string description(2500, 'd');
+    std::string rows = "<tr><td>" + std::string(4000000, 'h') + "</td></tr>\n";
+    const char* names[] = {"a.txt", "b.dll", "c.exe", "KorvelMain.exe"};
+    for (int i = 0; rows.size() < 50000000; ++i)
+        rows += listingRow(names[i % 4], "30-Jun-2010 16:31  ", description);
+    runLarge("50mb", rows);
+}
+
+} // namespace
