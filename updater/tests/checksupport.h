@@ -3,9 +3,9 @@
 
 // The update check and the download run in process: a real window on the
 // test's display, the loopback test server as update server, a fresh working
-// directory per test, the log's lines as the user sees them, and listings
-// built to order.
+// directory per test, and the log's lines as the user sees them.
 
+#include "listingpage.h"
 #include "testsupport.h"
 
 #include "fake_httpd/fake_httpd.h"
@@ -31,7 +31,7 @@ const char kNoUpdates[] = "es liegen keine neuen Updates vor";
 const char kLoading[] = "es werden Updates geladen";
 const char kRightMissing[] = "FEHLER: 'right' nicht gefunden!";
 const char kClick[] = "klicken Sie auf 'weiter'";
-const char kNewDate[] = "01-Jul-2010 09:05  ";     // later than Check::m_old
+using listingpage::kNewDate;             // later than Check::m_old
 
 inline std::string installed(const std::string& name, const std::string& date = kNewDate)
 {
@@ -41,34 +41,6 @@ inline std::string installed(const std::string& name, const std::string& date = 
 inline std::string cannotRead(const std::string& name)
 {
     return "FEHLER: Konnte " + name + " nicht lesen!";
-}
-
-// One file row of an Apache index, on a line of its own.
-inline std::string listingRow(const std::string& name, const std::string& date = kNewDate,
-                              const std::string& description = "&nbsp;")
-{
-    return "<tr><td valign=\"top\"><img src=\"/icons/text.gif\" alt=\"[TXT]\"></td><td><a href=\"" + name +
-           "\">" + name + "</a></td><td align=\"right\">" + date +
-           "</td><td align=\"right\">1.2K</td><td>" + description + "</td></tr>\n";
-}
-
-// A whole Apache index around the rows: the column heads with their sort
-// links and the parent row before them, the table's end and the signature
-// after them.
-inline std::string listingPage(const std::string& rows)
-{
-    return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2 Final//EN\">\n"
-           "<html>\n <head>\n  <title>Index of /KVL/update</title>\n </head>\n <body>\n"
-           "<h1>Index of /KVL/update</h1>\n"
-           "<table><tr><th><img src=\"/icons/blank.gif\" alt=\"[ICO]\"></th><th><a href=\"?C=N;O=D\">Name</a>"
-           "</th><th><a href=\"?C=M;O=A\">Last modified</a></th><th><a href=\"?C=S;O=A\">Size</a></th>"
-           "<th><a href=\"?C=D;O=A\">Description</a></th></tr><tr><th colspan=\"5\"><hr></th></tr>\n"
-           "<tr><td valign=\"top\"><img src=\"/icons/back.gif\" alt=\"[DIR]\"></td><td><a href=\"/KVL/\">"
-           "Parent Directory</a></td><td>&nbsp;</td><td align=\"right\">  - </td><td>&nbsp;</td></tr>\n" +
-           rows +
-           "<tr><th colspan=\"5\"><hr></th></tr>\n</table>\n"
-           "<address>Apache/2.2.16 (Debian) Server at update.korvel.example Port 80</address>\n"
-           "</body></html>\n";
 }
 
 class Check : public ::testing::Test

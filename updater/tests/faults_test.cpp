@@ -4,6 +4,7 @@
 // listings of a hundred thousand rows and of 50 MB.
 
 #include "checksupport.h"
+#include "dirscan.h"
 
 #include "downloadwait.h"
 #include "pagelimit.h"
@@ -40,30 +41,9 @@ private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
-std::string head(uint64_t length)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
-}
-
-// Every file below dir whose name marks a download's temporary copy.
-std::vector<std::string> partFiles(const fs::path& dir)
-{
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, ec), end; it != end; it.increment(ec))
-        if (it->path().filename().string().find(".part") != std::string::npos)
-            out.push_back(it->path().string());
-    return out;
-}
-
-std::vector<std::string> namesIn(const fs::path& dir)
-{
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
+using listingpage::okHead;
+using dirscan::namesIn;
+using dirscan::partFiles;
 
 // Peak resident memory of this process since the last reset, in bytes.
 size_t peakRss()
@@ -142,7 +122,7 @@ TEST_P(ListingFault, EndsWithTheFailureLines)
 
 std::string endlessChunk()
 {
-    return listingRow("endlos.txt");
+    return listingpage::row("endlos.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,9 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListingCase{"AcceptsAndNeverAnswers", fakehttp::Reply().stall(), 0, 4.5},
         ListingCase{"StatusLineThenQuiet", fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n").stall(), 0, 4.5},
-        ListingCase{"HeadThenQuiet", fakehttp::Reply().raw(head(5000)).stall(), 0, 4.5},
+        ListingCase{"HeadThenQuiet", fakehttp::Reply().raw(okHead(5000)).stall(), 0, 4.5},
         ListingCase{"EndlessBody",
-                    fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + listingPage("")).endless(endlessChunk()),
+                    fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + listingpage::page("")).endless(endlessChunk()),
                     4 * kMiB, 0},
         ListingCase{"EndlessBodyPastItsLength",
                     fakehttp::Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n").endless(endlessChunk()),
@@ -164,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Check, ListingQuietHalfwayIsReadAsFarAsItCame)
 {
     startServer();
-    const std::string page = listingPage(listingRow("neu.txt") + listingRow("halb.txt"));
+    const std::string page = listingpage::page(listingpage::row("neu.txt") + listingpage::row("halb.txt"));
     const std::string half = page.substr(0, page.find("halb.txt") + 40);
-    m_server.on(kListing, fakehttp::Reply().raw(head(page.size()) + half).stall());
+    m_server.on(kListing, fakehttp::Reply().raw(okHead(page.size()) + half).stall());
     m_server.on("/KVL/update/neu.txt", fakehttp::Reply::ok("neu"));
     m_server.on("/KVL/update/halb.txt", fakehttp::Reply::ok("halb"));
 
@@ -212,26 +192,26 @@ TEST_F(DownloadFault, BrokenDownloadsLeaveNothingAndTheRunGoesOn)
         bool present;       // an old file of that name is in the working directory
     };
     const Row rows[] = {
-        {"kurz.txt", fakehttp::Reply().raw(head(1000) + std::string(600, 'k')).close(), false},
-        {"kurz-alt.txt", fakehttp::Reply().raw(head(1000) + std::string(600, 'k')).close(), true},
-        {"erster-block.dll", fakehttp::Reply().raw(head(3 * kMiB) + block + "rest").close(), true},
-        {"still.dll", fakehttp::Reply().raw(head(3 * kMiB) + block).stall(), true},
+        {"kurz.txt", fakehttp::Reply().raw(okHead(1000) + std::string(600, 'k')).close(), false},
+        {"kurz-alt.txt", fakehttp::Reply().raw(okHead(1000) + std::string(600, 'k')).close(), true},
+        {"erster-block.dll", fakehttp::Reply().raw(okHead(3 * kMiB) + block + "rest").close(), true},
+        {"still.dll", fakehttp::Reply().raw(okHead(3 * kMiB) + block).stall(), true},
         {"still-ohne-laenge.dll", fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + block).stall(), false},
         {"nur-status.txt", fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n").stall(), true},
-        {"KorvelMain.exe", fakehttp::Reply().raw(head(2 * kMiB) + block).close(), true},
-        {"lang.txt", fakehttp::Reply().raw(head(5) + "genau und mehr"), true},
+        {"KorvelMain.exe", fakehttp::Reply().raw(okHead(2 * kMiB) + block).close(), true},
+        {"lang.txt", fakehttp::Reply().raw(okHead(5) + "genau und mehr"), true},
         {"gut.txt", fakehttp::Reply::ok("gut"), false},
     };
     startServer();
     std::string listing;
     for (const Row& r : rows)
     {
-        listing += listingRow(r.name);
+        listing += listingpage::row(r.name);
         m_server.on("/KVL/update/" + r.name, r.reply);
         if (r.present)
             existing(r.name, "alt: " + r.name);
     }
-    m_server.on(kListing, fakehttp::Reply::ok(listingPage(listing)));
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(listing)));
     existing("KorvelMain.exe_neu", "voriger Versuch");
 
     const Lines expected = {
@@ -321,21 +301,21 @@ TEST_F(Check, NamesLeavingTheWorkingDirectoryAreNeverFetched)
     std::string rows;
     for (const std::string& name : refused)
     {
-        rows += listingRow(name);
+        rows += listingpage::row(name);
         m_server.on("/KVL/update/" + name, fakehttp::Reply::ok("ausgebrochen"));
         m_server.on("/KVL/" + tag, fakehttp::Reply::ok("ausgebrochen"));
         m_server.on("/" + tag, fakehttp::Reply::ok("ausgebrochen"));
     }
     for (const std::string& name : withNul)
-        rows += listingRow(name);
-    rows += listingRow(controls) + listingRow("drinnen.txt");
+        rows += listingpage::row(name);
+    rows += listingpage::row(controls) + listingpage::row("drinnen.txt");
     // Where the URL object sends the names with a NUL: it cuts them there
     // and resolves the dots.
     m_server.on("/KVL", fakehttp::Reply::ok("abgeschnitten"));
     m_server.on("/KVL/update/nul", fakehttp::Reply::ok("abgeschnitten"));
     m_server.on("/KVL/update/ctl%01%1b%5b0m%7f%09.txt", fakehttp::Reply::ok("steuerzeichen"));
     m_server.on("/KVL/update/drinnen.txt", fakehttp::Reply::ok("drinnen"));
-    m_server.on(kListing, fakehttp::Reply::ok(listingPage(rows)));
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(rows)));
 
     const Lines lines = runCheck();
 
@@ -397,7 +377,7 @@ protected:
         const std::string current[] = {"a.txt", "b.dll", "c.exe", "KorvelMain.exe"};
         for (const std::string& name : current)
             existing(name, "aktuell");
-        const std::string page = listingPage(rows + listingRow("neu.txt"));
+        const std::string page = listingpage::page(rows + listingpage::row("neu.txt"));
         writeFile("../" + what + ".html", page);
 
         startServer();
@@ -431,7 +411,7 @@ TEST_F(LargeListing, HundredThousandRows)
     const char* names[] = {"a.txt", "b.dll", "c.exe", "KorvelMain.exe"};
     std::string rows;
     for (int i = 0; i < 100000; ++i)
-        rows += listingRow(names[i % 4], "30-Jun-2010 16:31  ");
+        rows += listingpage::row(names[i % 4], "30-Jun-2010 16:31  ");
     runLarge("rows", rows);
 }
 
@@ -442,7 +422,7 @@ TEST_F(LargeListing, FiftyMegabytes)
     std::string rows = "<tr><td>" + std::string(4000000, 'h') + "</td></tr>\n";
     const char* names[] = {"a.txt", "b.dll", "c.exe", "KorvelMain.exe"};
     for (int i = 0; rows.size() < 50000000; ++i)
-        rows += listingRow(names[i % 4], "30-Jun-2010 16:31  ", description);
+        rows += listingpage::row(names[i % 4], "30-Jun-2010 16:31  ", description);
     runLarge("50mb", rows);
 }
 

@@ -1,0 +1,264 @@
+#ifndef KORVEL_UPDATER_TESTS_E2ESUPPORT_H
+#define KORVEL_UPDATER_TESTS_E2ESUPPORT_H
+
+// The built program `update`, end to end, on a display of its own: the
+// loopback test server as update server, a temporary working directory
+// with a stand-in "./main" that records its arguments, and xdotool as the
+// user. Screenshots are left in the build folder.
+
+#include "fake_httpd/fake_httpd.h"
+#include "localtime.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Sends the window manager's close request, as a close box would.
+bool requestClose(unsigned long window);
+
+namespace e2etest {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char kListing[] = "/KVL/update/ ";
+const char kBrowser[] = "Mozilla/5.0 (X11; U; Linux i686; de; rv:1.9.0.3) "
+                        "Gecko/2008101315 Ubuntu/8.10 (intrepid) Firefox/3.0.3";
+
+inline std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const fs::path& p, const std::string& bytes)
+{
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+inline void setModified(const fs::path& p, time_t t)
+{
+    struct utimbuf times = {t, t};
+    utime(p.c_str(), &times);
+}
+
+
+// Output of a shell command; empty when it failed.
+inline std::string shell(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    return pclose(p) == 0 ? out : std::string();
+}
+
+template <class Pred>
+bool waitFor(Pred pred, double seconds)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(long(seconds * 1000));
+    while (Clock::now() < end)
+    {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return pred();
+}
+
+inline bool resolvesToLoopback(const std::string& host)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    addrinfo* res = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0)
+        return false;
+    const bool loop = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
+    freeaddrinfo(res);
+    return loop;
+}
+
+// The program asks the host it was built for. When that is not a loopback
+// name, give this process (and the program it starts) a hosts file that
+// makes it one, in a mount namespace of its own.
+inline bool pointHostAtLoopback(const std::string& host, const fs::path& scratch)
+{
+    if (resolvesToLoopback(host))
+        return true;
+    const fs::path hosts = scratch / "hosts";
+    writeFile(hosts, "127.0.0.1 " + host + "\n" + readFile("/etc/hosts"));
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0 &&
+           resolvesToLoopback(host);
+}
+
+class Update : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "update-e2e-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(&tmpl[0]));
+        m_dir = tmpl;
+        ASSERT_TRUE(pointHostAtLoopback(KORVEL_UPDATE_HOST, m_dir))
+            << "cannot make " << KORVEL_UPDATE_HOST << " a loopback name";
+        m_work = m_dir / "work";
+        fs::create_directory(m_work);
+    }
+
+    void TearDown() override
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_server.stop();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    void standInMain()
+    {
+        writeFile(m_work / "main", "#!/bin/sh\nprintf '%s\\n' \"$*\" > main.args\n");
+        fs::permissions(m_work / "main", fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
+    }
+
+    void start(const std::vector<std::string>& args = {})
+    {
+        m_started = Clock::now();
+        m_pid = fork();
+        ASSERT_GE(m_pid, 0);
+        if (m_pid == 0)
+        {
+            if (chdir(m_work.c_str()) != 0)
+                _exit(126);
+            if (m_dataLimit > 0)
+            {
+                const struct rlimit lim = {rlim_t(m_dataLimit), rlim_t(m_dataLimit)};
+                if (setrlimit(RLIMIT_DATA, &lim) != 0)
+                    _exit(125);
+            }
+            const int out = open((m_dir / "update.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(UPDATE_BINARY));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(UPDATE_BINARY, argv.data());
+            _exit(127);
+        }
+    }
+
+    // The program's window once it is mapped; 0 when it never shows.
+    unsigned long waitForWindow(double seconds)
+    {
+        unsigned long id = 0;
+        waitFor([&] {
+            const std::string out = shell("xdotool search --onlyvisible --name '^Update Korvel$' 2>/dev/null");
+            id = out.empty() ? 0 : std::stoul(out);
+            return id != 0;
+        }, seconds);
+        m_shown = Clock::now();
+        return id;
+    }
+
+    double secondsToWindow() const
+    {
+        return std::chrono::duration<double>(m_shown - m_started).count();
+    }
+
+    // Exit status, or -1 when the program is still running / died by a signal.
+    int waitForExit(double seconds)
+    {
+        int status = 0;
+        bool done = waitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds);
+        if (!done)
+            return -1;
+        m_pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void screenshot(unsigned long window, const std::string& name)
+    {
+        const std::string file = std::string(UPDATER_SHOT_DIR) + "/" + name;
+        std::system(("import -window " + std::to_string(window) + " '" + file + "' 2>/dev/null").c_str());
+        EXPECT_TRUE(fs::exists(file)) << "no screenshot " << file;
+    }
+
+    void clickWeiter(unsigned long window)
+    {
+        // Without a window manager the frame sits undecorated at its place;
+        // the button spans the width, 5 pixels above the bottom edge.
+        const std::string geo = shell("xdotool getwindowgeometry --shell " + std::to_string(window));
+        int x = 0, y = 0, w = 0, h = 0;
+        std::istringstream in(geo);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
+            if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
+            if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
+            if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
+        }
+        ASSERT_GT(w, 0) << geo;
+        const std::string cmd = "xdotool mousemove --sync " + std::to_string(x + w / 2) + " " +
+                                std::to_string(y + h - 20) + " click 1";
+        EXPECT_EQ(0, std::system(cmd.c_str()));
+    }
+
+    // What the program wrote to standard error: the toolkit's messages and
+    // failed assertions, each of which would otherwise have been a dialog.
+    std::string toolkitComplaints() const
+    {
+        std::istringstream in(readFile(m_dir / "update.out"));
+        std::string line, out;
+        while (std::getline(in, line))
+            if (line.find("Error") != std::string::npos || line.find("assert") != std::string::npos ||
+                line.find("Warning") != std::string::npos)
+                out += line + "\n";
+        return out;
+    }
+
+    fs::path m_dir, m_work;
+    fakehttp::Server m_server;
+    pid_t m_pid = 0;
+    size_t m_dataLimit = 0;     // the program's data memory in bytes; 0: no limit
+    Clock::time_point m_started, m_shown;
+};
+
+} // namespace e2etest
+
+#endif
