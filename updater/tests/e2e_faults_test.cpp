@@ -5,6 +5,7 @@
 #include "dirscan.h"
 #include "e2esupport.h"
 #include "listingpage.h"
+#include "sanitizer.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ TEST_F(Update, QuietListingEndsAfterTheTimeOut)
 // fails like any other listing request, and the program stays usable.
 TEST_F(Update, EndlessListingInLimitedMemoryFailsTheCheckOnly)
 {
+    if (underAddressSanitizer())
+        GTEST_SKIP() << "memory limits do not hold under AddressSanitizer";
     ASSERT_TRUE(m_server.start()) << m_server.error();
     m_server.on(kListing, fakehttp::Reply()
                               .raw("HTTP/1.1 200 OK\r\n\r\n" + listingpage::page(""))

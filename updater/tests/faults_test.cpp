@@ -5,6 +5,7 @@
 
 #include "checksupport.h"
 #include "dirscan.h"
+#include "sanitizer.h"
 
 #include "downloadwait.h"
 #include "pagelimit.h"
@@ -402,7 +403,10 @@ protected:
                     double(before) / kMiB, perByte);
         RecordProperty("seconds", std::to_string(seconds));
         RecordProperty("peak_bytes_per_listing_byte", std::to_string(perByte));
-        EXPECT_LT(perByte, 12.0);
+        if (!underAddressSanitizer())
+        {
+            EXPECT_LT(perByte, 12.0);
+        }
     }
 };
 

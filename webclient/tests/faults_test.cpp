@@ -180,6 +180,8 @@ TEST_F(PageFaultTest, PageAsLongAsTheBoundIsKept)
 // end the program. The address space is limited in a child process.
 TEST_F(PageFaultTest, EndlessBodyThatOutgrowsMemoryFailsWithoutACrash)
 {
+    if (wctest::underAddressSanitizer())
+        GTEST_SKIP() << "memory limits do not hold under AddressSanitizer";
     server.on("/l", Reply().raw("HTTP/1.1 200 OK\r\n\r\n").endless(pageChunk(64 * 1024), uint64_t(2048) * kMiB));
     const int rc = inChild([] {
         struct rlimit lim;

@@ -45,6 +45,24 @@ inline std::string allBytes()
     return b + std::string("\r\n\0\r\xff\n", 6);
 }
 
+// True in a build with AddressSanitizer: its shadow memory makes memory
+// limits meaningless, and it ends the process on a failed allocation
+// instead of throwing.
+inline bool underAddressSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 // What the toolkit logged (wxLog) since the last check; must stay empty.
 std::vector<std::string>& toolkitLog();
 
