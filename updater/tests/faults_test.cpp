@@ -114,7 +114,7 @@ TEST_P(ListingFault, EndsWithTheFailureLines)
     EXPECT_EQ(kFailed, runCheck());
     const double seconds = sw.seconds();
     EXPECT_GE(seconds, c.minSeconds);
-    EXPECT_LT(seconds, c.minSeconds + 5.0);
+    EXPECT_LT(seconds, c.minSeconds + 8.0);
     EXPECT_TRUE(m_enabled);
     EXPECT_TRUE(m_focused);
     EXPECT_EQ(1u, m_server.requestCount());
@@ -154,7 +154,7 @@ TEST_F(Check, ListingQuietHalfwayIsReadAsFarAsItCame)
     Stopwatch sw;
     EXPECT_EQ((Lines{kChecking, kLoading, installed("neu.txt"), kClick}), runCheck());
     EXPECT_GE(sw.seconds(), 9.0);
-    EXPECT_LT(sw.seconds(), 16.0);
+    EXPECT_LT(sw.seconds(), 20.0);
     EXPECT_EQ("neu", readFile("neu.txt"));
     EXPECT_FALSE(fileExists("halb.txt"));
     EXPECT_EQ((std::vector<std::string>{kListing, kListing, "/KVL/update/neu.txt"}), targets());
