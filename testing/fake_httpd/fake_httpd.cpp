@@ -357,17 +357,23 @@ void Server::serve(int fd)
     // Read the head, then a body of the announced length.
     std::string in;
     char buf[65536];
+    // Appends what the client sends next; false when it has gone.
+    auto receiveMore = [&]() {
+        for (;;) {
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            in.append(buf, size_t(n));
+            return true;
+        }
+    };
     size_t headEnd = std::string::npos;
     while (!m_stopping && in.size() < (1u << 20)) {
         headEnd = in.find("\r\n\r\n");
-        if (headEnd != std::string::npos)
+        if (headEnd != std::string::npos || !receiveMore())
             break;
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        in.append(buf, size_t(n));
     }
 
     Request req;
@@ -376,13 +382,7 @@ void Server::serve(int fd)
     if (complete) {
         const std::string cl = req.header("Content-Length");
         size_t want = cl.empty() ? 0 : size_t(std::strtoull(cl.c_str(), nullptr, 10));
-        while (!m_stopping && in.size() - (headEnd + 4) < want) {
-            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            in.append(buf, size_t(n));
+        while (!m_stopping && in.size() - (headEnd + 4) < want && receiveMore()) {
         }
         req.raw = in;
         req.body = in.substr(headEnd + 4);

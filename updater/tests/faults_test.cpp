@@ -6,6 +6,7 @@
 #include "checksupport.h"
 #include "dirscan.h"
 #include "sanitizer.h"
+#include "stopwatch.h"
 
 #include "downloadwait.h"
 #include "pagelimit.h"
@@ -29,18 +30,6 @@ namespace fs = std::filesystem;
 
 const size_t kMiB = 1024 * 1024;
 const Lines kFailed = {kChecking, kNoConnection, kNoUpdates, kClick};
-
-class Stopwatch
-{
-public:
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
 
 using listingpage::okHead;
 using dirscan::namesIn;

@@ -94,7 +94,7 @@ TEST_F(DownloadTest, FailureLeavesTheOldFileUntouched)
         SCOPED_TRACE(c.name);
         server.clear();
         server.on("/Korvel.exe", c.reply);
-        wctest::Stopwatch sw;
+        Stopwatch sw;
         EXPECT_FALSE(client.download("/Korvel.exe", text(target)));
         EXPECT_LT(sw.seconds(), 5.0);
         const FileState after = stateOf(target);

@@ -48,7 +48,7 @@ int inChild(const std::function<int()>& f, double seconds = 60)
         ::_exit(f());
     if (pid < 0)
         return -1;
-    wctest::Stopwatch sw;
+    Stopwatch sw;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         if (sw.seconds() > seconds) {
@@ -111,7 +111,7 @@ TEST_F(PageFaultTest, QuietServerFailsWithinTheTimeOut)
         server.clear();
         server.on("/l", c.reply);
         client.m_referer = "/before";
-        wctest::Stopwatch sw;
+        Stopwatch sw;
         EXPECT_FALSE(client.get("/l"));
         EXPECT_GE(sw.seconds(), 1.5);
         EXPECT_LT(sw.seconds(), 4.5);
@@ -140,7 +140,7 @@ TEST_F(PageFaultTest, EndlessBodyFailsAtThePageBound)
         server.clear();
         server.on("/l", c.reply);
         client.m_referer = "/before";
-        wctest::Stopwatch sw;
+        Stopwatch sw;
         EXPECT_FALSE(client.get("/l"));
         EXPECT_LT(sw.seconds(), 4.5);
         expectNoPage();
@@ -260,7 +260,7 @@ TEST_F(DownloadFaultTest, BodyBrokenOffLeavesNothingBehind)
             SCOPED_TRACE(std::string(c.name) + " into " + target);
             server.clear();
             server.on("/f", c.reply);
-            wctest::Stopwatch sw;
+            Stopwatch sw;
             EXPECT_FALSE(client.download("/f", text(target)));
             EXPECT_LT(sw.seconds(), 5.0);
             expectNothingWritten();
@@ -277,7 +277,7 @@ TEST_F(DownloadFaultTest, BytesPastTheLengthAreNotWritten)
     server.on("/endless", Reply().raw(head(body.size()) + body).endless("more and more "));
     for (const char* url : {"/more", "/endless"}) {
         SCOPED_TRACE(url);
-        wctest::Stopwatch sw;
+        Stopwatch sw;
         ASSERT_TRUE(client.download(url, text(existing())));
         EXPECT_LT(sw.seconds(), 5.0);
         EXPECT_EQ(readFile(existing()), body);

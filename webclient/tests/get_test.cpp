@@ -210,7 +210,7 @@ TEST_F(GetTest, LeftoversOfAnAnswerNeverReachTheNextRequest)
 TEST_F(GetTest, NoAnswerWithinTheTimeOutFails)
 {
     server.on("/slow", Reply().sleepMs(6000).raw("HTTP/1.0 200 OK\r\n\r\nlate"));
-    wctest::Stopwatch sw;
+    Stopwatch sw;
     EXPECT_FALSE(client.get("/slow"));
     EXPECT_GE(sw.seconds(), 1.5);
     EXPECT_LT(sw.seconds(), 4.5);
@@ -220,7 +220,7 @@ TEST_F(GetTest, NoAnswerWithinTheTimeOutFails)
 TEST_F(GetTest, StallInsideTheHeadFails)
 {
     server.on("/slow", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n").stall());
-    wctest::Stopwatch sw;
+    Stopwatch sw;
     EXPECT_FALSE(client.get("/slow"));
     EXPECT_LT(sw.seconds(), 4.5);
 }
@@ -228,7 +228,7 @@ TEST_F(GetTest, StallInsideTheHeadFails)
 TEST_F(GetTest, StallMidBodyKeepsWhatArrived)
 {
     server.on("/stall", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhalf").stall());
-    wctest::Stopwatch sw;
+    Stopwatch sw;
     EXPECT_TRUE(client.get("/stall"));
     EXPECT_GE(sw.seconds(), 1.5);
     EXPECT_LT(sw.seconds(), 4.5);
@@ -250,7 +250,7 @@ TEST(GetNoServer, RefusedOrUnresolvableFailsWithAnEmptyPage)
         WebClient client(host, 2);
         client.m_page = "old";
         client.m_pageLen = 3;
-        wctest::Stopwatch sw;
+        Stopwatch sw;
         EXPECT_FALSE(client.get("/"));
         EXPECT_LT(sw.seconds(), 4.5);
         EXPECT_TRUE(client.m_page.empty());

@@ -73,7 +73,7 @@ TEST_F(LoopTest, GetWaitsWithoutRunningTheLoop)
     EXPECT_TRUE(withoutEvents([&] { return client.get("/slow"); }));
     EXPECT_EQ(client.m_page, "listing");
 
-    wctest::Stopwatch sw;
+    Stopwatch sw;
     EXPECT_FALSE(withoutEvents([&] { return client.get("/none"); }));
     EXPECT_TRUE(withoutEvents([&] { return client.get("/half"); }));
     EXPECT_EQ(client.m_page, "half");
@@ -86,7 +86,7 @@ TEST_F(LoopTest, PostWaitsWithoutRunningTheLoop)
     server.on("/none", Reply().stall());
     EXPECT_TRUE(withoutEvents([&] { return client.post("/f", "a=1"); }));
     EXPECT_EQ(client.m_location, "/x");
-    wctest::Stopwatch sw;
+    Stopwatch sw;
     EXPECT_FALSE(withoutEvents([&] { return client.post("/none", "a=1"); }));
     EXPECT_LT(sw.seconds(), 4.0);
 }
@@ -113,7 +113,7 @@ TEST_F(LoopTest, DownloadWaitsWithoutRunningTheLoop)
         server.clear();
         server.on("/f", c.reply);
         std::remove(m_file.c_str());
-        wctest::Stopwatch sw;
+        Stopwatch sw;
         EXPECT_EQ(withoutEvents([&] { return client.download("/f", wctest::text(m_file)); }), c.result);
         EXPECT_LT(sw.seconds(), 5.0);
         EXPECT_EQ(fileBytes(), c.file);

@@ -141,7 +141,7 @@ TEST_F(PostTest, FailedRequestStillTracesAndChangesNothing)
     client.m_referer = "/r";
     client.m_cookie = "c=1";
     testing::internal::CaptureStdout();
-    wctest::Stopwatch sw;
+    Stopwatch sw;
     EXPECT_FALSE(client.post("/slow", "a=1"));
     EXPECT_LT(sw.seconds(), 4.5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "RF /r\n");

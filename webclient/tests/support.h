@@ -3,6 +3,7 @@
 
 #include "downloadwait.h"
 #include "fake_httpd/fake_httpd.h"
+#include "stopwatch.h"
 #include "latin1.h"
 #include "webclient.h"
 
@@ -167,18 +168,6 @@ protected:
 
     std::string dir;
     WebClient client{"localhost", 2};
-};
-
-class Stopwatch
-{
-public:
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
 } // namespace wctest
