@@ -6,11 +6,12 @@
 #include "webclient.h"
 
 #include <wx/filefn.h>
-#include <wx/log.h>
+
+#include <sys/stat.h>
 
 bool skipListingHeader(WebClient& client)
 {
-    const wxString parent = latin1("Parent Directory");
+    static const wxString parent = latin1("Parent Directory");
     while (client.readLine(wxEmptyString))
     {
         if (client.lineContains(parent))
@@ -21,7 +22,9 @@ bool skipListingHeader(WebClient& client)
 
 bool nextListingRow(WebClient& client, ListingRow& row)
 {
-    const wxString href = latin1("href=");
+    // Made once: a listing may hold thousands of rows.
+    static const wxString href = latin1("href=");
+    static const wxString right = latin1("right");
     while (client.readLine(wxEmptyString))
     {
         if (!client.lineContains(href))
@@ -29,7 +32,7 @@ bool nextListingRow(WebClient& client, ListingRow& row)
         row.date.clear();
         row.name = client.quotedAfter(href);
         // The first "right" after the name is the date cell's alignment.
-        row.hasDate = client.findInLine(latin1("right"));
+        row.hasDate = client.findInLine(right);
         if (row.hasDate)
             row.date = client.nextText();
         return true;
@@ -39,12 +42,18 @@ bool nextListingRow(WebClient& client, ListingRow& row)
 
 bool localFileIsCurrent(const wxString& name, const wxString& date)
 {
-    if (!wxFileExists(name))
+    // As wxFileExists, trailing separators are no part of the name: "sub/"
+    // is the file "sub".
+    size_t length = name.length();
+    while (length > 1 && name[length - 1] == '/')
+        --length;
+
+    // One stat for both questions, through the file-name conversion. Its
+    // st_mtime is the full time_t: the toolkit's wxFileModificationTime
+    // gives -1 past 2038 and asserts on a file dated -1.
+    wxStructStat st;
+    const int failed = length == name.length() ? wxStat(name, &st) : wxStat(name.Left(length), &st);
+    if (failed || !S_ISREG(st.st_mode))
         return false;
-    time_t modified;
-    {
-        wxLogNull noLog;    // the file may vanish in between
-        modified = wxFileModificationTime(name);
-    }
-    return FR::isUpToDate(modified, date);
+    return FR::isUpToDate(st.st_mtime, date);
 }
