@@ -4,6 +4,10 @@
 // home code.
 //
 // All text crossing this interface is 8-bit Latin-1 ("ö" is the byte 0xF6).
+// Make a wxString from such bytes with wxString(bytes, wxConvISO8859_1), not
+// wxString(bytes), which follows the C locale and drops or mangles them; get
+// bytes back with s.mb_str(wxConvISO8859_1) into storage you own, or with
+// s.ToStdString(wxConvISO8859_1).
 // Returned pointers point to text the library owns: never free or change
 // them; they stay valid until the library is unloaded.
 //

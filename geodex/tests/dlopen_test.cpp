@@ -60,9 +60,16 @@ TEST(Dlopen, EveryExportBindsAndWorks)
     EXPECT_STREQ(" 783 4795 au", lib.getPlz("79280"));
     EXPECT_STREQ("1059 5123 k\366rner m\374hlhausen", lib.getPlz("99998"));
 
-    wxString name("k\366ln", wxConvISO8859_1);
+    // Latin-1 bytes into a wxString and back out, as a client does it. A
+    // plain wxString("k\366ln") follows the C locale: empty here.
+    const char place[] = "k\366ln";
+    wxString name(place, wxConvISO8859_1);
+    ASSERT_EQ(4u, name.length());
     ASSERT_TRUE(lib.existOrt(name));
-    EXPECT_EQ("50667", name);
+    const std::string found(name.mb_str(wxConvISO8859_1));
+    EXPECT_EQ("50667", found);
+    const wxString entry(lib.getPlz(found.c_str()), wxConvISO8859_1);
+    EXPECT_EQ(" 695 5094 k\366ln", entry.ToStdString(wxConvISO8859_1));
 
     // The cursor stands on the entry that the two-word search found.
     const std::string code = lib.getGeodex("frankfurt am main");
