@@ -1,19 +1,19 @@
 #include "webclient.h"
 
 #include "downloadwait.h"
+#include "httpexchange.h"
 #include "latin1.h"
 #include "sockio.h"
 
 #include <wx/file.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/evtloop.h>
 #include <wx/log.h>
-#include <wx/url.h>
+#include <wx/uri.h>
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -41,22 +41,44 @@ bool existingMode(const wxString& target, int& mode)
     return true;
 }
 
-// The announced body length, or wxInvalidOffset. wx itself reads it with
-// atoi, which goes wrong past 2 GiB.
-wxFileOffset contentLength(const wxHTTP& http)
+// The request target for a path, as the toolkit's URL parser escapes it
+// (a blank as %20, control bytes, "[" and the like; an escape already there
+// stays, "?" begins the query). A byte above 127 goes out as the escape of
+// its own Latin-1 code: the parser would escape it as UTF-8, a name the
+// server does not have.
+wxString requestTarget(const wxString& host, const wxString& urlPath)
 {
-    const std::string digits = toLatin1(http.GetHeader("Content-Length"));
-    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return wxInvalidOffset;
-    return wxFileOffset(std::stoll(digits));
+    static const char hex[] = "0123456789ABCDEF";
+    wxString path;
+    for (unsigned char c : toLatin1(urlPath)) {
+        if (c < 0x80) {
+            path += wxUniChar(c);
+        } else {
+            path += '%';
+            path += hex[c >> 4];
+            path += hex[c & 0xF];
+        }
+    }
+    const wxURI uri("http://" + host + path);
+    wxString target = uri.GetPath();
+    if (uri.HasQuery())
+        target += "?" + uri.GetQuery();
+    return target.empty() ? wxString("/") : target;
 }
 
-// Creates a new file beside the target, never one that already exists.
+// Creates a new file beside the target, never one that already exists. Its
+// name is short whatever the target's: any name the folder can hold can be
+// downloaded.
 bool createTemp(const wxString& target, wxFile& file, wxString& tempName)
 {
-    static unsigned counter = 0;
+    static std::minstd_rand random(std::random_device{}() ^ unsigned(wxGetProcessId()));
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const wxString folder = wxFileName(target).GetPath(wxPATH_GET_SEPARATOR);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = target + wxString::Format(".%lu-%u.part", wxGetProcessId(), ++counter);
+        wxString name = ".dl-";
+        for (int i = 0; i < 6; ++i)
+            name += letters[random() % (sizeof letters - 1)];
+        tempName = folder + name + ".part";
         if (file.Create(tempName, false, wxS_DEFAULT))
             return true;
         if (!wxFileExists(tempName))
@@ -84,24 +106,19 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
     using namespace webclient;
     wxLogNull noLog;
 
-    // On the GUI thread wxHTTP waits for the answer by running the event
-    // loop, so a window handler could run in the middle of a download. With
-    // no loop active it waits with select() instead, as get and post do.
-    wxEventLoopActivator noEventLoop(nullptr);
-
-    wxURL url("http://" + m_host + urlPath);
-    if (url.GetError() != wxURL_NOERR)
-        return false;
+    // A connection of its own, freed when the download ends. The request is
+    // what the toolkit's URL fetch sends; its answer's head is read with the
+    // same bound as a page's.
+    wxHTTP conn;
     if (downloadWaitSeconds() > 0)
-        url.GetProtocol().SetTimeout(downloadWaitSeconds());
-    std::unique_ptr<wxInputStream> in(url.GetInputStream());
-    if (!in || url.GetError() != wxURL_NOERR)
+        conn.SetTimeout(downloadWaitSeconds());
+    HttpExchange ex(conn);
+    const HeaderList agent = {{"User-Agent", wxVERSION_STRING}};
+    if (!ex.send(m_host, "GET", requestTarget(m_host, urlPath), agent, std::string()))
         return false;
-
-    // wxURL streams the body of a redirect or of any other answer it does
-    // not reject; only a 200 carries the file.
-    wxHTTP* http = wxDynamicCast(&url.GetProtocol(), wxHTTP);
-    if (http == nullptr || http->GetResponse() != 200)
+    // Only a 200 carries the file, and only as plain bytes: chunk framing or
+    // a compressed body saved as the file would be a broken file.
+    if (!ex.headComplete() || ex.status() != 200 || !ex.plainBody())
         return false;
 
     // An existing folder or a file we may not write is never replaced. No
@@ -121,39 +138,33 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
     if (exists)
         wxFileName(tempName).SetPermissions(mode);
 
-    // Reads wait in blocking mode with a time-out (see sockio.h): wx's own
-    // body reads would wait for a stalled server for good.
-    wxSocketBase& sock = url.GetProtocol();
-    const long wait = sock.GetTimeout();
-    const wxFileOffset announced = contentLength(*http);
-
+    const int64_t announced = ex.contentLength();
     std::vector<char> buf(kBlock);
-    wxFileOffset copied = 0;
+    int64_t copied = 0;
     bool complete = false;
     for (;;) {
         size_t want = buf.size();
-        if (announced != wxInvalidOffset) {
+        if (announced >= 0) {
             if (copied >= announced) {
                 complete = true;
                 break;
             }
-            want = size_t(std::min<wxFileOffset>(wxFileOffset(want), announced - copied));
+            want = size_t(std::min<int64_t>(int64_t(want), announced - copied));
         }
         size_t got = 0;
-        const ReadResult r = readSome(sock, buf.data(), want, wait, got);
+        const ReadResult r = ex.readBody(buf.data(), want, got);
         if (r == ReadResult::End) {
-            complete = announced == wxInvalidOffset || copied == announced;
+            complete = announced < 0 || copied == announced;
             break;
         }
         if (r != ReadResult::Data)
             break;
         if (out.Write(buf.data(), got) != got)
             break;
-        copied += wxFileOffset(got);
+        copied += int64_t(got);
     }
 
     const bool closed = out.Close();
-    in.reset();
     if (complete && closed && wxRenameFile(tempName, localFile, true))
         return true;
     wxRemoveFile(tempName);

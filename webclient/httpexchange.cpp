@@ -45,6 +45,14 @@ bool sameName(const std::string& a, const std::string& b)
     return true;
 }
 
+// A Content-Length value: decimal digits only; -1 for anything else.
+int64_t lengthValue(const std::string& digits)
+{
+    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoll(digits);
+}
+
 std::string trimmed(const std::string& s)
 {
     size_t b = 0, e = s.size();
@@ -85,7 +93,7 @@ HttpExchange::HttpExchange(wxHTTP& conn)
 
 HttpExchange::~HttpExchange()
 {
-    m_conn.Close();
+    closeSocket(m_conn);
 }
 
 bool HttpExchange::send(const wxString& host, const wxString& method, const wxString& path,
@@ -113,9 +121,8 @@ bool HttpExchange::send(const wxString& host, const wxString& method, const wxSt
     wxIPV4address addr;
     if (!addr.Hostname(host) || !addr.Service(80))
         return false;
-    m_conn.Close();
-    m_conn.SetFlags(wxSOCKET_BLOCK);
-    if (!m_conn.wxSocketClient::Connect(addr, true))
+    closeSocket(m_conn);
+    if (!connectWithin(m_conn, addr, m_timeout))
         return false;
     if (!writeAll(m_conn, m_request.data(), m_request.size(), m_timeout))
         return false;
@@ -125,35 +132,46 @@ bool HttpExchange::send(const wxString& host, const wxString& method, const wxSt
 bool HttpExchange::readHead()
 {
     // Lines end with LF, a CR before it is dropped; an empty line ends the
-    // head.
+    // head. A close ends it too, its unfinished line included.
     size_t lineStart = 0;
     std::vector<std::string> lines;
     char chunk[16 * 1024];
-    bool ended = false;
-    while (!ended) {
+    bool closed = false;
+    while (!m_headComplete && !closed) {
         size_t eol;
-        while (!ended && (eol = m_buf.find('\n', lineStart)) != std::string::npos) {
+        while (!m_headComplete && (eol = m_buf.find('\n', lineStart)) != std::string::npos) {
             std::string line = m_buf.substr(lineStart, eol - lineStart);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             lineStart = eol + 1;
             if (line.empty())
-                ended = true;
+                m_headComplete = true;
             else
                 lines.push_back(line);
         }
-        if (ended)
+        if (m_headComplete)
             break;
         if (m_buf.size() > kMaxHead)
             return false;
         size_t got = 0;
-        if (readSome(m_conn, chunk, sizeof chunk, m_timeout, got) != ReadResult::Data)
+        const ReadResult r = readSome(m_conn, chunk, sizeof chunk, m_timeout, got);
+        if (r == ReadResult::End)
+            closed = true;
+        else if (r != ReadResult::Data)
             return false;
         m_buf.append(chunk, got);
     }
+    if (closed) {
+        std::string rest = m_buf.substr(lineStart);
+        if (!rest.empty() && rest.back() == '\r')
+            rest.pop_back();
+        if (!rest.empty())
+            lines.push_back(rest);
+        lineStart = m_buf.size();
+    }
     m_buf.erase(0, lineStart);
 
-    // "HTTP/1.1 200 OK"
+    // "HTTP/1.1 200 OK": the code is three digits, then a blank or the end.
     const std::string& statusLine = lines.empty() ? std::string() : lines.front();
     if (statusLine.compare(0, 5, "HTTP/") != 0)
         return false;
@@ -163,26 +181,39 @@ bool HttpExchange::readHead()
     while (p < statusLine.size() && statusLine[p] == ' ')
         ++p;
     int code = 0, digits = 0;
-    while (p < statusLine.size() && digits < 3 && statusLine[p] >= '0' && statusLine[p] <= '9') {
+    while (p < statusLine.size() && statusLine[p] >= '0' && statusLine[p] <= '9') {
         code = code * 10 + (statusLine[p++] - '0');
-        ++digits;
+        if (++digits > 3)
+            return false;
     }
-    if (digits != 3)
+    if (digits != 3 || (p < statusLine.size() && statusLine[p] != ' '))
         return false;
     m_status = code;
 
+    bool lengthSeen = false;
     for (size_t i = 1; i < lines.size(); ++i) {
         const size_t colon = lines[i].find(':');
         if (colon == std::string::npos)
             continue;
         m_headers.emplace_back(trimmed(lines[i].substr(0, colon)), trimmed(lines[i].substr(colon + 1)));
+        if (sameName(m_headers.back().first, "Content-Length")) {
+            const int64_t length = lengthValue(m_headers.back().second);
+            m_lengthsDiffer = m_lengthsDiffer || (lengthSeen && length != m_contentLength);
+            m_contentLength = length;
+            lengthSeen = true;
+        }
     }
-
-    const std::string length = toLatin1(header("Content-Length"));
-    if (!length.empty() && length.size() <= 18 &&
-        length.find_first_not_of("0123456789") == std::string::npos)
-        m_contentLength = std::stoll(length);
     return true;
+}
+
+bool HttpExchange::plainBody() const
+{
+    for (const auto& h : m_headers) {
+        if ((sameName(h.first, "Transfer-Encoding") || sameName(h.first, "Content-Encoding")) &&
+            !h.second.empty() && !sameName(h.second, "identity"))
+            return false;
+    }
+    return !m_lengthsDiffer;
 }
 
 wxString HttpExchange::header(const wxString& name) const

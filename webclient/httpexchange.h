@@ -37,19 +37,30 @@ public:
     // Connects to host, port 80, sends "<method> <path> HTTP/1.0", "Host",
     // the headers set on the connection, then `extra` (which replaces a
     // header of the same name), "Content-Length" when body is not empty,
-    // and body; then reads the answer's status line and headers. False when
-    // no answer came: no connection, a time-out, or the connection closed
-    // before a whole head.
+    // and body; then reads the answer's status line and headers, at most
+    // 64 KiB of them. False when no answer came: no connection, a wait past
+    // the time-out, a head too long, or the connection closed before a
+    // whole status line. A connection closed later in the head still
+    // counts as an answer, with the headers that came.
     bool send(const wxString& host, const wxString& method, const wxString& path,
               const HeaderList& extra, const std::string& body);
 
     int status() const { return m_status; }
 
+    // True when the head ended with its blank line, not with the close.
+    bool headComplete() const { return m_headComplete; }
+
+    // True when the body is to be taken as the bytes that follow the head,
+    // up to Content-Length or the close: no transfer or content coding
+    // other than identity, and no two different lengths announced.
+    bool plainBody() const;
+
     // The answer's header of that name (any case; the last one when it
     // came twice), trimmed; empty when absent.
     wxString header(const wxString& name) const;
 
-    // The announced body length; -1 when absent or not a number.
+    // The announced body length; -1 when absent or not a number (of two
+    // announced, the last).
     int64_t contentLength() const { return m_contentLength; }
 
     // The next bytes of the body, at most n: the rest of what came with the
@@ -67,7 +78,9 @@ private:
     std::string m_request;
     std::string m_buf;        // bytes read past the head
     int m_status = 0;
+    bool m_headComplete = false;
     int64_t m_contentLength = -1;
+    bool m_lengthsDiffer = false;
     std::vector<std::pair<std::string, std::string>> m_headers;
 };
 

@@ -1,14 +1,15 @@
 #ifndef KORVEL_WEBCLIENT_SOCKIO_H
 #define KORVEL_WEBCLIENT_SOCKIO_H
 
-// Reading and writing a wx socket with every wait bounded by a time-out and
-// without running the event loop.
+// Connecting, reading and writing a wx socket with every wait bounded by a
+// time-out.
 //
-// In wxSOCKET_BLOCK mode wx waits with select() and its time-out, but a read
-// that finds nothing (after bytes pushed back by header parsing, say) blocks
-// for good. Without BLOCK, waits on the GUI thread dispatch events, so a
-// window handler could run in the middle of a request. So: wait in BLOCK
-// mode, then read or write in NOWAIT mode what is ready.
+// Once connected, the socket is in wxSOCKET_BLOCK mode, so wx never hands
+// it to the event loop; the waits here poll its descriptor, and reads and
+// writes never block. The waits dispatch events and can be abandoned: see
+// waits.h.
+
+#include "waits.h"
 
 #include <wx/socket.h>
 
@@ -17,6 +18,14 @@
 namespace webclient {
 
 enum class ReadResult { Data, End, Failed, TimedOut };
+
+// Connects to addr, waiting at most `seconds`. False when the connection
+// failed, timed out or was abandoned. The socket must be new or closed with
+// closeSocket().
+bool connectWithin(wxSocketClient& sock, const wxSockAddress& addr, long seconds);
+
+// Closes the connection, ready for the next connectWithin().
+void closeSocket(wxSocketBase& sock);
 
 // Waits at most `seconds` for input, then reads what is there, at most n
 // bytes; `got` is the count. End: the peer closed the connection.

@@ -468,4 +468,48 @@ void Server::serve(int fd)
     ::close(fd);
 }
 
+// ---------------------------------------------------------------------------
+// SilentListener
+// ---------------------------------------------------------------------------
+
+SilentListener::~SilentListener()
+{
+    stop();
+}
+
+bool SilentListener::start(uint16_t port, const std::string& addr)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (::inet_pton(AF_INET, addr.c_str(), &sa.sin_addr) != 1)
+        return false;
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::listen(m_listenFd, 0) != 0) {
+        stop();
+        return false;
+    }
+    // Connections nobody accepts fill the queue.
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        m_fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return true;
+}
+
+void SilentListener::stop()
+{
+    for (int fd : m_fillers)
+        ::close(fd);
+    m_fillers.clear();
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    m_listenFd = -1;
+}
+
 } // namespace fakehttp

@@ -123,6 +123,22 @@ private:
     std::string m_logDir;
 };
 
+// A server that never answers a connection, as behind a firewall that drops
+// it: it listens with a queue of one and fills that queue itself, so the
+// kernel drops every further SYN and a client's connect waits for its
+// retries.
+class SilentListener
+{
+public:
+    ~SilentListener();
+    bool start(uint16_t port = 80, const std::string& addr = "127.0.0.1");
+    void stop();
+
+private:
+    int m_listenFd = -1;
+    std::vector<int> m_fillers;
+};
+
 // Parses a request head ("GET / HTTP/1.1\r\nHost: x\r\n\r\n") into r.
 bool parseHead(const std::string& head, Request& r);
 

@@ -142,14 +142,10 @@ TEST_F(DownloadTest, SendsNoneOfTheClientsHeaders)
     ASSERT_TRUE(client.download("/a", text(path("b"))));
     auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 2u);
-    for (const auto& r : reqs) {
-        EXPECT_EQ(r.method, "GET");
-        EXPECT_EQ(r.target, "/a");
-        EXPECT_EQ(r.header("Host"), "localhost");
-        EXPECT_FALSE(r.has("Cookie"));
-        EXPECT_FALSE(r.has("Referer"));
-        EXPECT_NE(r.header("User-Agent"), wctest::kBrowserAgent);
-    }
+    // What the toolkit's URL fetch sends, and nothing of the client's.
+    for (const auto& r : reqs)
+        EXPECT_EQ(r.raw, "GET /a HTTP/1.0\r\nHost: localhost\r\nUser-Agent: " +
+                             wctest::bytes(wxVERSION_STRING) + "\r\n\r\n");
     EXPECT_EQ(client.m_cookie, "sid=1");
     EXPECT_EQ(client.m_referer, "/r");
 }
@@ -163,6 +159,78 @@ TEST_F(DownloadTest, NameIsPutIntoTheAddressAsItStands)
     EXPECT_TRUE(client.download("/dl/a b.txt", text(path("a b.txt"))));
     EXPECT_TRUE(client.download("/dl/gro%DF.txt", text(path("gro\xdf.txt"))));
     EXPECT_EQ(readFile(path("gro\xdf.txt")), "2");
+}
+
+TEST_F(DownloadTest, NameIsEscapedAsTheToolkitDoesButLatin1AsItsOwnBytes)
+{
+    const struct
+    {
+        const char* path;
+        const char* target;
+    } cases[] = {
+        {"/dl/gr\xf6\xdf" "e.txt", "/dl/gr%F6%DF" "e.txt"},
+        {"/dl/a b[1].txt", "/dl/a%20b%5b1%5d.txt"},
+        {"/dl/ctl\x01\x7f.txt", "/dl/ctl%01%7f.txt"},
+        {"/dl/gro%DF.txt", "/dl/gro%DF.txt"},
+        {"/dl/%\xe4", "/dl/%25%E4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.clear();
+        server.on(c.target, Reply::ok("da"));
+        EXPECT_TRUE(client.download(text(c.path), text(path("f"))));
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(server.requests()[0].target, c.target);
+    }
+}
+
+// The temporary file's name is short whatever the target's, so every name
+// the folder can hold can be downloaded.
+TEST_F(DownloadTest, NamesUpToTheLongestTheFolderHoldsDownload)
+{
+    for (size_t length : {243u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        server.clear();
+        server.on("/long", Reply::ok("lang"));
+        ASSERT_TRUE(client.download("/long", text(path(name))));
+        EXPECT_EQ(readFile(path(name)), "lang");
+        EXPECT_EQ(names(), std::vector<std::string>{name});
+        std::remove(path(name).c_str());
+    }
+}
+
+// Only plain bytes after a whole head are a file: chunk framing or a
+// compressed body saved as the file would be a broken file reported as
+// installed.
+TEST_F(DownloadTest, FramingOtherThanPlainBytesIsRefused)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\n";
+    const struct
+    {
+        const char* name;
+        std::string answer;
+        bool result;
+    } cases[] = {
+        {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n4\r\ndata\r\n0\r\n\r\n", false},
+        {"gzip", head + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x00", false},
+        {"two lengths", head + "Content-Length: 4\r\nContent-Length: 6\r\n\r\ndata..", false},
+        {"status of four digits", "HTTP/1.1 2000 OK\r\nContent-Length: 4\r\n\r\ndata", false},
+        {"closed inside the head", head + "Content-Length: 0\r\n", false},
+        {"identity codings", head + "Transfer-Encoding: identity\r\nContent-Encoding: Identity\r\n\r\ndata", true},
+        {"the same length twice", head + "Content-Length: 4\r\ncontent-length: 4\r\n\r\ndata", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear();
+        server.on("/f", Reply().raw(c.answer).close());
+        std::remove(path("f").c_str());
+        EXPECT_EQ(client.download("/f", text(path("f"))), c.result);
+        EXPECT_EQ(names(), c.result ? std::vector<std::string>{"f"} : std::vector<std::string>());
+        if (c.result) {
+            EXPECT_EQ(readFile(path("f")), "data");
+        }
+    }
 }
 
 TEST_F(DownloadTest, LeavesTheScanWhereItStood)

@@ -314,4 +314,53 @@ TEST_F(DownloadFaultTest, NameWithANulWritesNothing)
     expectNothingWritten();
 }
 
+// An answer head that never ends, as one endless header line or as endless
+// lines: the download fails at the head's bound instead of growing until
+// the program dies. The memory is limited in a child process.
+TEST_F(DownloadFaultTest, EndlessHeadFailsAtItsBound)
+{
+    if (wctest::underAddressSanitizer())
+        GTEST_SKIP() << "memory limits do not hold under AddressSanitizer";
+    const struct
+    {
+        const char* name;
+        Reply reply;
+    } cases[] = {
+        {"one endless line", Reply().raw("HTTP/1.1 200 OK\r\nX-Pad: ").endless(std::string(4096, 'p'), uint64_t(4096) * kMiB)},
+        {"endless lines", Reply().raw("HTTP/1.1 200 OK\r\n").endless("X-Pad: p\r\n", uint64_t(4096) * kMiB)},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& target : {existing(), fresh()}) {
+            SCOPED_TRACE(std::string(c.name) + " into " + target);
+            server.clear();
+            server.on("/f", c.reply);
+            const int rc = inChild([&] {
+                struct rlimit lim;
+                if (::getrlimit(RLIMIT_AS, &lim) != 0)
+                    return 10;
+                lim.rlim_cur = addressSpace() + 192 * kMiB;
+                if (::setrlimit(RLIMIT_AS, &lim) != 0)
+                    return 11;
+                return client.download("/f", text(target)) ? 1 : 0;
+            }, 20);
+            EXPECT_EQ(rc, 0) << "1: reported as written, -1: crashed or hung";
+            expectNothingWritten();
+        }
+    }
+}
+
+// A server that never answers the connection: the download gives up after
+// its wait (2 s here), like any other wait.
+TEST_F(DownloadFaultTest, SilentConnectFailsWithinTheWait)
+{
+    server.stop();
+    fakehttp::SilentListener silent;
+    ASSERT_TRUE(silent.start());
+    Stopwatch sw;
+    EXPECT_FALSE(client.download("/f", text(existing())));
+    EXPECT_GE(sw.seconds(), 1.5);
+    EXPECT_LT(sw.seconds(), 4.0);
+    expectNothingWritten();
+}
+
 } // namespace

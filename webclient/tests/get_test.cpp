@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <functional>
+
 using fakehttp::Reply;
 using wctest::bytes;
 using wctest::text;
@@ -68,6 +70,15 @@ TEST_F(GetTest, AnswersTable)
         {"500", Reply::status(500, body), false, "", "old"},
         {"closed before the status line", Reply().close(), false, "", "old"},
         {"closed inside the head", Reply().raw("HTTP/1.1 200 OK\r\nContent-Le").close(), false, "", "old"},
+        // An answer that closes after its status line is an answer all the
+        // same, with the headers that came.
+        {"301 closed after its Location line", Reply().raw("HTTP/1.1 301 Moved\r\nLocation: /neu\r\n").close(),
+         true, "", "/neu"},
+        {"301 closed after its status line", Reply().raw("HTTP/1.1 301 Moved\r\n").close(), true, "", ""},
+        {"404 closed after its status line", Reply().raw("HTTP/1.1 404 Not Found\r\n").close(), false, "",
+         "old"},
+        {"status of four digits", Reply().raw("HTTP/1.1 2000 OK\r\n\r\nbody"), false, "", "old"},
+        {"status of two digits", Reply().raw("HTTP/1.1 20 OK\r\n\r\nbody"), false, "", "old"},
         {"not HTTP", Reply().raw("hello\r\n\r\nbody"), false, "", "old"},
         {"body too long to count", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 2147483648\r\n\r\nabc"),
          false, "", "old"},
@@ -241,6 +252,30 @@ TEST_F(GetTest, SlowDripWithinTheTimeOutIsReadToTheEnd)
     server.on("/drip", Reply().raw("HTTP/1.0 200 OK\r\n\r\nab").sleepMs(1200).raw("cd").sleepMs(1200).raw("ef"));
     EXPECT_TRUE(client.get("/drip"));
     EXPECT_EQ(client.m_page, "abcdef");
+}
+
+// A server that never answers the connection (a dropped SYN): connecting
+// is a wait like any other, bounded by the time-out.
+TEST(GetNoServer, SilentConnectFailsWithinTheTimeOut)
+{
+    fakehttp::SilentListener silent;
+    ASSERT_TRUE(silent.start());
+    WebClient client("localhost", 2);
+    const struct
+    {
+        const char* name;
+        std::function<bool()> call;
+    } calls[] = {
+        {"get", [&] { return client.get("/"); }},
+        {"post", [&] { return client.post("/f", "a=1"); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        Stopwatch sw;
+        EXPECT_FALSE(c.call());
+        EXPECT_GE(sw.seconds(), 1.5);
+        EXPECT_LT(sw.seconds(), 4.0);
+    }
 }
 
 TEST(GetNoServer, RefusedOrUnresolvableFailsWithAnEmptyPage)

@@ -1,10 +1,12 @@
 // The client inside a running event loop, as the window program calls it:
-// no operation may run the loop (a window handler would run in the middle of
-// it), the time-outs still hold, and nothing asserts or logs.
+// while an operation waits on the network the toolkit's events go on (the
+// window lives), the time-outs still hold, an event handler can abandon the
+// request at once, and nothing asserts or logs.
 
 #include "support.h"
 
 #include "downloadwait.h"
+#include "waits.h"
 
 #include <wx/app.h>
 #include <wx/timer.h>
@@ -39,13 +41,14 @@ protected:
         wctest::ServerTest::TearDown();
     }
 
-    // Runs f; the timer events dispatched meanwhile must be none.
+    // Runs f, which waits at least `waits` seconds on the network; a 20 ms
+    // timer must tick meanwhile, as it would with no request at all.
     template <typename F>
-    bool withoutEvents(F f)
+    bool withEvents(double waits, F f)
     {
         const int before = m_ticks;
         const bool r = f();
-        EXPECT_EQ(m_ticks, before) << "the event loop ran during the call";
+        EXPECT_GE(m_ticks - before, int(waits / 0.020 / 2)) << "events stood still during the call";
         return r;
     }
 
@@ -65,48 +68,52 @@ private:
     int m_ticks = 0;
 };
 
-TEST_F(LoopTest, GetWaitsWithoutRunningTheLoop)
+TEST_F(LoopTest, GetKeepsEventsGoingWhileItWaits)
 {
     server.on("/slow", Reply().sleepMs(600).raw("HTTP/1.0 200 OK\r\n\r\nlisting"));
+    server.on("/drip", Reply().raw("HTTP/1.0 200 OK\r\n\r\na").sleepMs(300).raw("b").sleepMs(300).raw("c"));
     server.on("/none", Reply().stall());
     server.on("/half", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nhalf").stall());
-    EXPECT_TRUE(withoutEvents([&] { return client.get("/slow"); }));
+    EXPECT_TRUE(withEvents(0.6, [&] { return client.get("/slow"); }));
     EXPECT_EQ(client.m_page, "listing");
+    EXPECT_TRUE(withEvents(0.6, [&] { return client.get("/drip"); }));
+    EXPECT_EQ(client.m_page, "abc");
 
     Stopwatch sw;
-    EXPECT_FALSE(withoutEvents([&] { return client.get("/none"); }));
-    EXPECT_TRUE(withoutEvents([&] { return client.get("/half"); }));
+    EXPECT_FALSE(withEvents(2, [&] { return client.get("/none"); }));
+    EXPECT_TRUE(withEvents(2, [&] { return client.get("/half"); }));
     EXPECT_EQ(client.m_page, "half");
     EXPECT_LT(sw.seconds(), 6.0);
 }
 
-TEST_F(LoopTest, PostWaitsWithoutRunningTheLoop)
+TEST_F(LoopTest, PostKeepsEventsGoingWhileItWaits)
 {
     server.on("/f", Reply().sleepMs(600).raw("HTTP/1.0 302 Found\r\nLocation: /x\r\n\r\n"));
     server.on("/none", Reply().stall());
-    EXPECT_TRUE(withoutEvents([&] { return client.post("/f", "a=1"); }));
+    EXPECT_TRUE(withEvents(0.6, [&] { return client.post("/f", "a=1"); }));
     EXPECT_EQ(client.m_location, "/x");
     Stopwatch sw;
-    EXPECT_FALSE(withoutEvents([&] { return client.post("/none", "a=1"); }));
+    EXPECT_FALSE(withEvents(2, [&] { return client.post("/none", "a=1"); }));
     EXPECT_LT(sw.seconds(), 4.0);
 }
 
-TEST_F(LoopTest, DownloadWaitsWithoutRunningTheLoop)
+TEST_F(LoopTest, DownloadKeepsEventsGoingWhileItWaits)
 {
     const struct
     {
         const char* name;
         Reply reply;
+        double waits;
         bool result;
         std::string file;
     } cases[] = {
-        {"slow answer", Reply().sleepMs(600).raw("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nfile"), true, "file"},
-        // The server is gone before the body is read: wx closes the socket.
-        {"server closes at once", Reply::ok("quick"), true, "quick"},
-        {"no length", Reply::status(200, "until close", {}, false), true, "until close"},
-        {"closed mid-body", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nhalf").close(), false, ""},
-        {"stalled mid-body", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nhalf").stall(), false, ""},
-        {"no answer", Reply().stall(), false, ""},
+        {"slow answer", Reply().sleepMs(600).raw("HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nfile"), 0.6, true, "file"},
+        {"slow body", Reply().raw("HTTP/1.0 200 OK\r\n\r\nfi").sleepMs(600).raw("le"), 0.6, true, "file"},
+        {"server closes at once", Reply::ok("quick"), 0, true, "quick"},
+        {"no length", Reply::status(200, "until close", {}, false), 0, true, "until close"},
+        {"closed mid-body", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nhalf").close(), 0, false, ""},
+        {"stalled mid-body", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nhalf").stall(), 2, false, ""},
+        {"no answer", Reply().stall(), 2, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,13 +121,53 @@ TEST_F(LoopTest, DownloadWaitsWithoutRunningTheLoop)
         server.on("/f", c.reply);
         std::remove(m_file.c_str());
         Stopwatch sw;
-        EXPECT_EQ(withoutEvents([&] { return client.download("/f", wctest::text(m_file)); }), c.result);
+        EXPECT_EQ(withEvents(c.waits, [&] { return client.download("/f", wctest::text(m_file)); }), c.result);
         EXPECT_LT(sw.seconds(), 5.0);
         EXPECT_EQ(fileBytes(), c.file);
         for (const std::string& m : wctest::toolkitLog())
             ADD_FAILURE() << "toolkit: " << m;
         wctest::toolkitLog().clear();
     }
+}
+
+// The window closing while a request waits: a handler abandons the waits,
+// and the request ends at once, leaving no file, however long the server
+// would still take.
+TEST_F(LoopTest, AnEventHandlerCanAbandonTheRequest)
+{
+    const std::string dir = m_file + ".d";
+    ASSERT_EQ(0, ::mkdir(dir.c_str(), 0755));
+    const std::string target = dir + "/KorvelMain.exe";
+    Reply drip = Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n");
+    for (int i = 0; i < 100; ++i)
+        drip.raw("x").sleepMs(200);
+    server.on("/drip", drip);
+    server.on("/quiet", Reply().stall());
+
+    WebClient slow{"localhost", 30};
+    webclient::setDownloadWaitSeconds(30);
+    wxTimer abandon;
+    abandon.Bind(wxEVT_TIMER, [](wxTimerEvent&) { webclient::abandonWaits(); });
+
+    abandon.StartOnce(300);
+    Stopwatch sw;
+    EXPECT_FALSE(slow.get("/quiet"));
+    EXPECT_LT(sw.seconds(), 1.5);
+    EXPECT_TRUE(slow.m_page.empty());
+
+    webclient::resumeWaits();
+    abandon.StartOnce(300);
+    Stopwatch sw2;
+    EXPECT_FALSE(slow.download("/drip", wctest::text(target)));
+    EXPECT_LT(sw2.seconds(), 1.5);
+    EXPECT_EQ(wctest::namesIn(dir), std::vector<std::string>());
+
+    // Abandoned stays abandoned: the next request does not wait at all.
+    Stopwatch sw3;
+    EXPECT_FALSE(slow.get("/quiet"));
+    EXPECT_LT(sw3.seconds(), 0.5);
+    webclient::resumeWaits();
+    ::rmdir(dir.c_str());
 }
 
 } // namespace

@@ -56,6 +56,16 @@ TEST_F(PostTest, OnlyTwoHundredAndThreeOhTwoAreAccepted)
     }
 }
 
+TEST_F(PostTest, AnswerClosedAfterItsHeadLinesIsAccepted)
+{
+    server.on("/f", Reply().raw("HTTP/1.1 302 Found\r\nSet-Cookie: sid=7\r\nLocation: http://localhost/next\r\n")
+                        .close());
+    EXPECT_TRUE(client.post("/f", "x=1"));
+    EXPECT_EQ(client.m_cookie, "sid=7");
+    EXPECT_EQ(client.m_referer, "http://localhost/next");
+    EXPECT_EQ(client.m_location, "/next");
+}
+
 TEST_F(PostTest, LocationLosesSchemeAndHostRefererKeepsItWhole)
 {
     const struct
