@@ -5,6 +5,7 @@
 #include "listing.h"
 #include "messages.h"
 
+#include "waits.h"
 #include "webclient.h"
 
 #include <wx/filefn.h>
@@ -30,6 +31,11 @@ wxString readVersionText()
 
 void FR::checkUpdates()
 {
+    if (m_running)
+        return;
+    m_running = true;
+    webclient::resumeWaits();
+
     const wxString version = readVersionText();
 
     m_listBox->Clear();
@@ -50,8 +56,9 @@ void FR::checkUpdates()
     {
         // Every row is looked at, also after one needs an update.
         ListingRow row;
-        while (nextListingRow(client, row))
+        while (!m_closing && nextListingRow(client, row))
         {
+            webclient::dispatchEventsIfDue();
             if (!row.hasDate)
                 appendLog(msg::rightMissing());
             else if (!localFileIsCurrent(row.name, row.date))
@@ -59,11 +66,19 @@ void FR::checkUpdates()
         }
     }
 
-    if (updateNeeded)
+    if (updateNeeded && !m_closing)
         loadUpdates();
-    else
+    else if (!m_closing)
         appendLog(msg::noUpdates());
 
+    m_running = false;
+    if (m_closing)
+    {
+        // Closed during the run: now the window goes, and with it the
+        // program; "weiter" never came.
+        Destroy();
+        return;
+    }
     appendLog(msg::clickWeiter());
     m_button->Enable(true);
     m_button->SetFocus();

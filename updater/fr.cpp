@@ -4,6 +4,8 @@
 #include "latin1.h"
 #include "messages.h"
 
+#include "waits.h"
+
 #include <wx/icon.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -39,10 +41,13 @@ FR::FR()
     }
     m_host = latin1(updater::kUpdateHost);
     m_path = latin1(updater::kFolderPath);
+
+    Connect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(FR::OnClose), NULL, this);
 }
 
 FR::~FR()
 {
+    Disconnect(wxEVT_CLOSE_WINDOW, wxCloseEventHandler(FR::OnClose), NULL, this);
 }
 
 void FR::appendLog(const wxString& line)
@@ -53,6 +58,17 @@ void FR::appendLog(const wxString& line)
 // ----------------------------------------------------------------------------
 // event handlers
 // ----------------------------------------------------------------------------
+
+void FR::OnClose(wxCloseEvent& event)
+{
+    if (!m_running)
+    {
+        event.Skip();   // the toolkit's close
+        return;
+    }
+    m_closing = true;
+    webclient::abandonWaits();
+}
 
 void FR::OnWeiterClick(wxCommandEvent& WXUNUSED(event))
 {

@@ -32,10 +32,20 @@ protected:
     // Starts "./main aj" without waiting and ends the process with 0.
     virtual void OnWeiterClick(wxCommandEvent& event) wxOVERRIDE;
 
+    // During a run the window is only marked to close: the run abandons
+    // its request and ends, then the window goes.
+    void OnClose(wxCloseEvent& event);
+
     void appendLog(const wxString& line);
 
     wxString m_host;    // the update server, from the build
     wxString m_path;    // the update folder on it
+
+private:
+    // The check dispatches events while it waits on the network, so an
+    // event could reach the window in the middle of it.
+    bool m_running = false;
+    bool m_closing = false;     // closed during the run
 };
 
 #endif

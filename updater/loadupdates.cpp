@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "pathguard.h"
 
+#include "waits.h"
 #include "webclient.h"
 
 #include <wx/filefn.h>
@@ -22,8 +23,9 @@ void FR::loadUpdates()
 
     const wxString product = latin1(updater::kProductName);
     ListingRow row;
-    while (nextListingRow(client, row))
+    while (!m_closing && nextListingRow(client, row))
     {
+        webclient::dispatchEventsIfDue();
         if (!row.hasDate)
         {
             appendLog(msg::rightMissing());
@@ -45,6 +47,8 @@ void FR::loadUpdates()
         // fetched, whatever the server lists.
         const bool ok = staysInWorkDir(target) &&
                         client.download(m_path + row.name, target);
+        if (m_closing)
+            return;     // abandoned: the window is going
         appendLog(ok ? msg::installed(row.name, row.date) : msg::cannotRead(row.name));
     }
 }
