@@ -23,7 +23,9 @@ wxString readVersionText()
         return wxString();
     wxLogNull noLog;
     wxTextFile file;
-    file.Open(name);
+    // Its bytes as they stand: decoded, a UTF-8 text would go out as other
+    // bytes and a byte-order mark would vanish.
+    file.Open(name, wxConvISO8859_1);
     return file.GetFirstLine();
 }
 

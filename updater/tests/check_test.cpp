@@ -165,6 +165,30 @@ TEST_F(Check, OnlyTheFirstLineOfTheVersionFileIsSent)
     EXPECT_EQ(kListing, requests[0].target);
 }
 
+// The version line goes out as the file's bytes, whatever they encode.
+TEST_F(Check, VersionLineGoesOutAsItsBytes)
+{
+    startServer();
+    m_server.on(kListing, fakehttp::Reply::ok(fixture("listing-current.html")));
+    existing("daten.txt", "aktuell");
+    existing("alt.dll", "aktuell");
+    const char* const versions[] = {
+        "2.0\xc3\xa4",             // UTF-8
+        "\xef\xbb\xbf" "3.1",      // with a byte-order mark
+        "4.0 \xe4\xf6\xfc\xdf",   // Latin-1
+    };
+    for (const char* version : versions)
+    {
+        SCOPED_TRACE(version);
+        m_server.clear();
+        m_server.on(kListing, fakehttp::Reply::ok(fixture("listing-current.html")));
+        writeFile("version.txt", std::string(version) + "\nzweite Zeile\n");
+        runCheck();
+        ASSERT_EQ(1u, m_server.requestCount());
+        EXPECT_EQ(version, m_server.requests()[0].header("User-Agent"));
+    }
+}
+
 TEST_F(Check, NoOrEmptyVersionFileStillChecks)
 {
     startServer();

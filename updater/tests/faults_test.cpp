@@ -189,6 +189,11 @@ TEST_F(DownloadFault, BrokenDownloadsLeaveNothingAndTheRunGoesOn)
         {"still-ohne-laenge.dll", fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + block).stall(), false},
         {"nur-status.txt", fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n").stall(), true},
         {"KorvelMain.exe", fakehttp::Reply().raw(okHead(2 * kMiB) + block).close(), true},
+        // Chunk framing or an endless head are no file either.
+        {"gestueckelt.txt",
+         fakehttp::Reply().raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\ndata\r\n0\r\n\r\n"), true},
+        {"endloser-kopf.txt",
+         fakehttp::Reply().raw("HTTP/1.1 200 OK\r\nX-Pad: ").endless(std::string(4096, 'p'), 512 * kMiB), false},
         {"lang.txt", fakehttp::Reply().raw(okHead(5) + "genau und mehr"), true},
         {"gut.txt", fakehttp::Reply::ok("gut"), false},
     };
@@ -208,7 +213,7 @@ TEST_F(DownloadFault, BrokenDownloadsLeaveNothingAndTheRunGoesOn)
         kChecking, kLoading,
         cannotRead("kurz.txt"), cannotRead("kurz-alt.txt"), cannotRead("erster-block.dll"),
         cannotRead("still.dll"), cannotRead("still-ohne-laenge.dll"), cannotRead("nur-status.txt"),
-        cannotRead("KorvelMain.exe"),
+        cannotRead("KorvelMain.exe"), cannotRead("gestueckelt.txt"), cannotRead("endloser-kopf.txt"),
         installed("lang.txt"),          // the announced five bytes, no more
         installed("gut.txt"),
         kClick,
@@ -235,6 +240,43 @@ TEST_F(DownloadFault, BrokenDownloadsLeaveNothingAndTheRunGoesOn)
     EXPECT_EQ("genau", readFile("lang.txt"));
     EXPECT_EQ("gut", readFile("gut.txt"));
     EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir.path()));
+}
+
+// Names arrive under their listed bytes, whatever they hold and however
+// long the folder lets them be: the server is asked for the listed bytes
+// (above 127 as their own escapes), and the file takes them as its name.
+TEST_F(Check, NamesOfAnyBytesAndLengthArrive)
+{
+    const std::string latin1 = "gr\xf6\xdf" "e.txt";
+    const std::string longest(255, 'n');
+    const std::string korvel = "Korvel" + std::string(249, 'k');    // 255 bytes, "_neu" has no room
+    startServer();
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(
+        listingpage::row(latin1) + listingpage::row(longest) + listingpage::row(korvel))));
+    m_server.on("/KVL/update/gr%F6%DF" "e.txt", fakehttp::Reply::ok("latin1"));
+    m_server.on("/KVL/update/" + longest, fakehttp::Reply::ok("lang"));
+    m_server.on("/KVL/update/" + korvel, fakehttp::Reply::ok("korvel"));
+    existing(korvel, "alt");
+
+    const Lines expected = {kChecking, kLoading, installed(latin1), installed(longest), cannotRead(korvel), kClick};
+    EXPECT_EQ(expected, runCheck());
+    EXPECT_EQ("latin1", readFile(latin1));
+    EXPECT_EQ("lang", readFile(longest));
+    EXPECT_EQ("alt", readFile(korvel));
+    EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir.path()));
+}
+
+// A server that never answers the connection (a dropped SYN): the check
+// gives up after its time-out, as for any other silent server.
+TEST_F(Check, SilentConnectEndsWithTheFailureLinesWithinTheTimeOut)
+{
+    fakehttp::SilentListener silent;
+    ASSERT_TRUE(silent.start());
+    Stopwatch sw;
+    EXPECT_EQ(kFailed, runCheck());
+    EXPECT_GE(sw.seconds(), 4.5);
+    EXPECT_LT(sw.seconds(), 7.0);
+    EXPECT_TRUE(m_enabled);
 }
 
 // ---------------------------------------------------------------------------
