@@ -61,6 +61,21 @@ int inChild(const std::function<int()>& f, double seconds = 60)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// inChild with the child's address space limited to what it has plus
+// `extra` bytes; 10 and 11 when the limit cannot be set.
+int inChildWithMemory(size_t extra, const std::function<int()>& f, double seconds = 60)
+{
+    return inChild([&] {
+        struct rlimit lim;
+        if (::getrlimit(RLIMIT_AS, &lim) != 0)
+            return 10;
+        lim.rlim_cur = addressSpace() + extra;
+        if (::setrlimit(RLIMIT_AS, &lim) != 0)
+            return 11;
+        return f();
+    }, seconds);
+}
+
 // Bytes with a line end now and then, as a page would have.
 std::string pageChunk(size_t n)
 {
@@ -183,13 +198,7 @@ TEST_F(PageFaultTest, EndlessBodyThatOutgrowsMemoryFailsWithoutACrash)
     if (wctest::underAddressSanitizer())
         GTEST_SKIP() << "memory limits do not hold under AddressSanitizer";
     server.on("/l", Reply().raw("HTTP/1.1 200 OK\r\n\r\n").endless(pageChunk(64 * 1024), uint64_t(2048) * kMiB));
-    const int rc = inChild([] {
-        struct rlimit lim;
-        if (::getrlimit(RLIMIT_AS, &lim) != 0)
-            return 10;
-        lim.rlim_cur = addressSpace() + 96 * kMiB;
-        if (::setrlimit(RLIMIT_AS, &lim) != 0)
-            return 11;
+    const int rc = inChildWithMemory(96 * kMiB, [] {
         WebClient client("localhost", 2);
         if (client.get("/l"))
             return 1;
@@ -334,15 +343,7 @@ TEST_F(DownloadFaultTest, EndlessHeadFailsAtItsBound)
             SCOPED_TRACE(std::string(c.name) + " into " + target);
             server.clear();
             server.on("/f", c.reply);
-            const int rc = inChild([&] {
-                struct rlimit lim;
-                if (::getrlimit(RLIMIT_AS, &lim) != 0)
-                    return 10;
-                lim.rlim_cur = addressSpace() + 192 * kMiB;
-                if (::setrlimit(RLIMIT_AS, &lim) != 0)
-                    return 11;
-                return client.download("/f", text(target)) ? 1 : 0;
-            }, 20);
+            const int rc = inChildWithMemory(192 * kMiB, [&] { return client.download("/f", text(target)) ? 1 : 0; }, 20);
             EXPECT_EQ(rc, 0) << "1: reported as written, -1: crashed or hung";
             expectNothingWritten();
         }
