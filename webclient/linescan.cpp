@@ -7,7 +7,10 @@
 
 namespace {
 
-const wxString kQuote = "\"";
+// Made once: narrow literals would go through the C locale on every call.
+const wxString kQuote = L"\"";
+const wxString kTagEnd = L">";
+const wxString kTagStart = L"<";
 
 } // namespace
 
@@ -20,14 +23,13 @@ bool WebClient::readLine(const wxString& stopMarker)
     // consumed. Never read past the text, whatever m_pageLen says.
     const int32_t end = std::min<int64_t>(m_pageLen, int64_t(m_page.length()));
     if (m_pos < end) {
-        size_t stop = m_page.find_first_of("\r\n", size_t(m_pos));
-        if (stop == wxString::npos || stop >= size_t(end)) {
-            m_line = m_page.substr(size_t(m_pos), size_t(end - m_pos));
-            m_pos = end;
-        } else {
-            m_line = m_page.substr(size_t(m_pos), stop - size_t(m_pos));
-            m_pos = int32_t(stop) + 1;
-        }
+        // A plain loop: find_first_of looks each character up in the set.
+        const wxStringCharType* const text = m_page.wx_str();
+        int32_t stop = m_pos;
+        while (stop < end && text[stop] != '\n' && text[stop] != '\r')
+            ++stop;
+        m_line.assign(m_page, size_t(m_pos), size_t(stop - m_pos));
+        m_pos = stop < end ? stop + 1 : end;
     }
 
     if (atEnd() || m_pos >= end)
@@ -64,10 +66,10 @@ wxString WebClient::nextText()
 {
     wxString text;
     while (text.empty()) {
-        if (!findInLine(">"))
+        if (!findInLine(kTagEnd))
             return wxString();
         const int32_t start = m_linePos;
-        if (!findInLine("<"))
+        if (!findInLine(kTagStart))
             return wxString();
         text = m_line.Mid(size_t(start) + 1, size_t(m_linePos - start - 1));
     }
