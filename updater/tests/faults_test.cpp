@@ -341,7 +341,7 @@ TEST_F(Check, NamesLeavingTheWorkingDirectoryAreNeverFetched)
     for (const std::string& name : withNul)
         rows += listingpage::row(name);
     rows += listingpage::row(controls) + listingpage::row("drinnen.txt");
-    // Where the URL object sends the names with a NUL: it cuts them there
+    // Where the toolkit's URL parser sends the names with a NUL: it cuts them there
     // and resolves the dots.
     m_server.on("/KVL", fakehttp::Reply::ok("abgeschnitten"));
     m_server.on("/KVL/update/nul", fakehttp::Reply::ok("abgeschnitten"));

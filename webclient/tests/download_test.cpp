@@ -152,7 +152,7 @@ TEST_F(DownloadTest, SendsNoneOfTheClientsHeaders)
 
 TEST_F(DownloadTest, NameIsPutIntoTheAddressAsItStands)
 {
-    // The URL object escapes a blank itself; an escape already in the
+    // The toolkit's URL parser escapes a blank itself; an escape already in the
     // listing's name passes through.
     server.on("/dl/a%20b.txt", Reply::ok("1"));
     server.on("/dl/gro%DF.txt", Reply::ok("2"));
