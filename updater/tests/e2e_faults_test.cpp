@@ -16,11 +16,6 @@ using listingpage::okHead;
 
 const size_t kMiB = 1024 * 1024;
 
-double secondsSince(Clock::time_point t)
-{
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
 // What the test's folder holds beside the working directory: the program's
 // output and, for a host that is not a loopback name, the hosts file.
 std::vector<std::string> besideWork(const fs::path& dir)
@@ -32,8 +27,9 @@ std::vector<std::string> besideWork(const fs::path& dir)
     return out;
 }
 
-// A listing that answers its status line and then nothing: the check gives
-// up after its time-out, a second after the start, and "weiter" works.
+// A listing that answers its status line and then nothing: the window shows
+// a second after the start while the check waits, the check gives up after
+// its time-out, and then "weiter" works.
 TEST_F(Update, QuietListingEndsAfterTheTimeOut)
 {
     ASSERT_TRUE(m_server.start()) << m_server.error();
@@ -43,11 +39,12 @@ TEST_F(Update, QuietListingEndsAfterTheTimeOut)
     start();
     const unsigned long window = waitForWindow(20);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    EXPECT_LT(windowLag(), 1.0);
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 1; }, 10));
-    clickWeiter(window);
-    EXPECT_EQ(0, waitForExit(30));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
     EXPECT_GE(secondsSince(m_started), 5.9);
     EXPECT_LT(secondsSince(m_started), 20.0);
+    EXPECT_LT(secondsSince(m_shown), 8.0);
     ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
     EXPECT_EQ(1u, m_server.requestCount());
     EXPECT_EQ("", toolkitComplaints());
@@ -67,16 +64,88 @@ TEST_F(Update, EndlessListingInLimitedMemoryFailsTheCheckOnly)
     m_dataLimit = 192 * kMiB;
     standInMain();
 
-    // The window shows once the check has given up.
+    // The window shows while the listing still comes.
     start();
     const unsigned long window = waitForWindow(60);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    EXPECT_LT(windowLag(), 1.0);
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 1; }, 10));
-    clickWeiter(window);
-    EXPECT_EQ(0, waitForExit(60)) << readFile(m_dir / "update.out");
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 60)) << readFile(m_dir / "update.out");
     ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
     EXPECT_EQ(1u, m_server.requestCount());      // no download run
     EXPECT_FALSE(fs::exists(m_work / "endlos.txt"));
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+// A server that drops every connection attempt: the check gives up after its
+// time-out, not after the system's connect retries.
+TEST_F(Update, SilentServerEndsTheCheckAfterTheTimeOut)
+{
+    fakehttp::SilentListener silent;
+    ASSERT_TRUE(silent.start());
+    standInMain();
+
+    start();
+    const unsigned long window = waitForWindow(10);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
+    // The window showed as the connect began, and stayed while it waited.
+    EXPECT_GE(secondsSince(m_started), 5.9);
+    EXPECT_GE(secondsSince(m_shown), 4.0);
+    EXPECT_LT(secondsSince(m_shown), 8.0);
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+// Download answers whose head never ends, in limited memory: each such file
+// fails alone, and the file after them comes.
+TEST_F(Update, EndlessDownloadHeadsFailTheirFileOnly)
+{
+    if (underAddressSanitizer())
+        GTEST_SKIP() << "memory limits do not hold under AddressSanitizer";
+    std::string lines;
+    for (int i = 0; i < 400; ++i)
+        lines += "X-Pad: p\r\n";
+    const struct
+    {
+        const char* name;
+        std::string head, endless;
+    } heads[] = {
+        {"zeile.bin", "HTTP/1.1 200 OK\r\nX-Pad: ", std::string(4096, 'p')},
+        {"zeilen.bin", "HTTP/1.1 200 OK\r\n", lines},
+    };
+
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    std::string rows;
+    std::vector<std::string> expectedTargets = {kListing, kListing};
+    for (const auto& h : heads)
+    {
+        rows += listingpage::row(h.name);
+        m_server.on(std::string("/KVL/update/") + h.name,
+                    fakehttp::Reply().raw(h.head).endless(h.endless, uint64_t(4096) * kMiB));
+        expectedTargets.push_back(std::string("/KVL/update/") + h.name);
+    }
+    rows += listingpage::row("gut.txt");
+    expectedTargets.push_back("/KVL/update/gut.txt");
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(rows)));
+    m_server.on("/KVL/update/gut.txt", fakehttp::Reply::ok("gut"));
+    m_dataLimit = 192 * kMiB;
+    standInMain();
+
+    start();
+    const unsigned long window = waitForWindow(15);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    EXPECT_TRUE(waitFor([&] { return readFile(m_work / "gut.txt") == "gut"; }, 20))
+        << readFile(m_dir / "update.out");
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 20)) << readFile(m_dir / "update.out");
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+
+    std::vector<std::string> targets;
+    for (const fakehttp::Request& r : m_server.requests())
+        targets.push_back(r.target);
+    EXPECT_EQ(expectedTargets, targets);
+    EXPECT_EQ((std::vector<std::string>{"gut.txt", "main", "main.args"}), namesIn(m_work));
+    EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir));
     EXPECT_EQ("", toolkitComplaints());
 }
 
@@ -131,8 +200,7 @@ TEST_F(Update, BrokenDownloadsAndNamesLeadingOutWriteNothingOutside)
     // 2 listings, then 4 files, the name with a NUL, the control bytes and
     // gut.txt: the rows after each failure are still fetched.
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 9; }, 30));
-    clickWeiter(window);
-    EXPECT_EQ(0, waitForExit(30));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
     ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
 
     std::vector<std::string> targets;

@@ -32,9 +32,11 @@ TEST_F(Update, FetchesWhatIsMissingOrNewerAndStartsMainOnWeiter)
     start();
     const unsigned long window = waitForWindow(15);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
-    // Shown by the start timer, a second after the start.
+    // Shown by the start timer, a second after the start, while the
+    // listing is still on its way.
     EXPECT_GE(secondsToWindow(), 0.95);
     EXPECT_LT(secondsToWindow(), 8.0);
+    EXPECT_LT(windowLag(), 1.0);
     EXPECT_FALSE(fs::exists(m_work / "update.exe"));
 
     // 2 listings and 4 files, then the run ends and "weiter" is enabled.
@@ -58,8 +60,7 @@ TEST_F(Update, FetchesWhatIsMissingOrNewerAndStartsMainOnWeiter)
     EXPECT_EQ(kListing, requests[1].target);
     EXPECT_EQ(kBrowser, requests[1].header("User-Agent"));
 
-    clickWeiter(window);
-    EXPECT_EQ(0, waitForExit(10));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 10));
     ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10))
         << "main got: " << readFile(m_work / "main.args");
     EXPECT_EQ("", toolkitComplaints());
@@ -88,9 +89,7 @@ TEST_F(Update, WeiterWithoutMainStillExitsWithZero)
     start();
     const unsigned long window = waitForWindow(15);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    clickWeiter(window);
-    EXPECT_EQ(0, waitForExit(10));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 10));
 }
 
 } // namespace

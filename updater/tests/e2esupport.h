@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +35,21 @@
 #include <thread>
 #include <vector>
 
+// The window as a window manager sees it (x11window.cpp).
+
 // Sends the window manager's close request, as a close box would.
 bool requestClose(unsigned long window);
+
+// Sends the window manager's _NET_WM_PING and waits for the answer:
+// milliseconds until it came, -1 when none came within timeoutMs.
+long pingWindow(unsigned long window, long timeoutMs);
+
+// The names in the window's WM_PROTOCOLS.
+std::vector<std::string> windowProtocols(unsigned long window);
+
+// Lines of dark text in a part of the window as it shows on the screen; -1
+// when the window is not shown.
+int textLinesIn(unsigned long window, int x, int y, int width, int height);
 
 namespace e2etest {
 
@@ -78,6 +92,11 @@ inline std::string shell(const std::string& cmd)
     while ((n = fread(buf, 1, sizeof buf, p)) > 0)
         out.append(buf, n);
     return pclose(p) == 0 ? out : std::string();
+}
+
+inline double secondsSince(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
 template <class Pred>
@@ -182,22 +201,50 @@ protected:
         }
     }
 
-    // The program's window once it is mapped; 0 when it never shows.
+    // The program's window once it is mapped; 0 when it never shows. Also
+    // notes when the server saw the check's first request.
     unsigned long waitForWindow(double seconds)
     {
         unsigned long id = 0;
+        bool requested = false;
+        int status = 0;
         waitFor([&] {
+            if (!requested && m_server.requestCount() > 0)
+            {
+                requested = true;
+                m_requested = Clock::now();
+            }
             const std::string out = shell("xdotool search --onlyvisible --name '^Update Korvel$' 2>/dev/null");
             id = out.empty() ? 0 : std::stoul(out);
+            if (id == 0 && waitpid(m_pid, &status, WNOHANG) == m_pid)
+            {
+                m_pid = 0;
+                ADD_FAILURE() << "the program ended before its window showed: "
+                              << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                                    : "signal " + std::to_string(WTERMSIG(status)));
+                return true;
+            }
             return id != 0;
         }, seconds);
         m_shown = Clock::now();
+        if (!requested)
+            m_requested = m_shown;
         return id;
     }
 
     double secondsToWindow() const
     {
         return std::chrono::duration<double>(m_shown - m_started).count();
+    }
+
+    // Seconds from the check's first request reaching the server to the
+    // window showing; 0 when the window came first. The check starts right
+    // after the window is shown, so a window that waits for the check's end
+    // shows late by all the server makes it wait; the program's start-up,
+    // slow on a loaded machine, does not count.
+    double windowLag() const
+    {
+        return std::max(0.0, std::chrono::duration<double>(m_shown - m_requested).count());
     }
 
     // Exit status, or -1 when the program is still running / died by a signal.
@@ -218,7 +265,9 @@ protected:
         EXPECT_TRUE(fs::exists(file)) << "no screenshot " << file;
     }
 
-    void clickWeiter(unsigned long window)
+    // Where "weiter" is on the screen, as "X Y" for xdotool; empty when the
+    // window is gone.
+    static std::string weiterAt(unsigned long window)
     {
         // Without a window manager the frame sits undecorated at its place;
         // the button spans the width, 5 pixels above the bottom edge.
@@ -233,10 +282,28 @@ protected:
             if (line.rfind("WIDTH=", 0) == 0) w = std::stoi(line.substr(6));
             if (line.rfind("HEIGHT=", 0) == 0) h = std::stoi(line.substr(7));
         }
-        ASSERT_GT(w, 0) << geo;
-        const std::string cmd = "xdotool mousemove --sync " + std::to_string(x + w / 2) + " " +
-                                std::to_string(y + h - 20) + " click 1";
-        EXPECT_EQ(0, std::system(cmd.c_str()));
+        return w > 0 ? std::to_string(x + w / 2) + " " + std::to_string(y + h - 20) : std::string();
+    }
+
+    // Presses "weiter" as a user waiting to go on would: again and again
+    // (a click on the disabled button does nothing) until the program
+    // exits. Exit status, or -1 when it still runs after `seconds` or died
+    // by a signal.
+    int pressWeiterUntilExit(unsigned long window, double seconds)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(long(seconds * 1000));
+        const std::string at = weiterAt(window);
+        EXPECT_FALSE(at.empty()) << "no window " << window;
+        for (;;)
+        {
+            // No --sync: it waits for the pointer to move, which it does not
+            // when it is there already. The click follows the move anyway.
+            if (!at.empty())
+                std::system(("xdotool mousemove " + at + " click 1").c_str());
+            const int status = waitForExit(0.3);
+            if (m_pid == 0 || Clock::now() >= end)
+                return status;
+        }
     }
 
     // What the program wrote to standard error: the toolkit's messages and
@@ -256,7 +323,7 @@ protected:
     fakehttp::Server m_server;
     pid_t m_pid = 0;
     size_t m_dataLimit = 0;     // the program's data memory in bytes; 0: no limit
-    Clock::time_point m_started, m_shown;
+    Clock::time_point m_started, m_shown, m_requested;
 };
 
 } // namespace e2etest

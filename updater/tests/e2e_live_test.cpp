@@ -1,0 +1,105 @@
+// The built program `update` while its run waits on a slow server: the
+// window shows, paints and answers the window manager, and its close box
+// ends the program at once, leaving nothing half-written.
+
+#include "dirscan.h"
+#include "e2esupport.h"
+#include "listingpage.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace e2etest;
+using dirscan::namesIn;
+using dirscan::partFiles;
+
+// Sends the head, then a byte of it every `ms` milliseconds, far longer
+// than any test waits.
+fakehttp::Reply dripping(const std::string& head, const std::string& drop, int ms)
+{
+    fakehttp::Reply reply;
+    reply.raw(head);
+    for (int i = 0; i < 600; ++i)
+        reply.sleepMs(ms).raw(drop);
+    return reply;
+}
+
+bool sawRequestFor(const fakehttp::Server& server, const std::string& target)
+{
+    const std::vector<fakehttp::Request> requests = server.requests();
+    return std::any_of(requests.begin(), requests.end(),
+                       [&](const fakehttp::Request& r) { return r.target == target; });
+}
+
+// The listing's head comes a byte a second: the check waits all along.
+TEST_F(Update, WindowLivesWhileTheListingDrips)
+{
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    m_server.on(kListing, dripping("HTTP/1.1 200 OK\r\nX-Pad: ", "p", 1000));
+    standInMain();
+
+    start();
+    const unsigned long window = waitForWindow(10);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    EXPECT_GE(secondsToWindow(), 0.95);
+    EXPECT_LT(windowLag(), 1.0);
+    ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 1; }, 5));
+
+    // Painted: the list holds its first line, the check, and nothing after.
+    // The list's inside: the window less the borders and the button's row.
+    const auto listLines = [&] { return textLinesIn(window, 10, 10, 377 - 20, 489 - 70); };
+    EXPECT_TRUE(waitFor([&] { return listLines() == 1; }, 2)) << listLines() << " lines in the list";
+    screenshot(window, "update-e2e-drip.png");
+
+    // A window manager would offer to kill a window that does not answer.
+    const std::vector<std::string> protocols = windowProtocols(window);
+    ASSERT_NE(protocols.end(), std::find(protocols.begin(), protocols.end(), "_NET_WM_PING"));
+    for (int i = 0; i < 3; ++i)
+    {
+        const long ms = pingWindow(window, 3000);
+        EXPECT_GE(ms, 0) << "ping " << i << " not answered";
+        EXPECT_LT(ms, 500) << "ping " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+
+    const Clock::time_point closed = Clock::now();
+    ASSERT_TRUE(requestClose(window));
+    EXPECT_EQ(0, waitForExit(10)) << readFile(m_dir / "update.out");
+    EXPECT_LT(secondsSince(closed), 2.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(m_work / "main.args"));
+    EXPECT_EQ(1u, m_server.requestCount());
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+// Closed while a file comes a byte at a time: the download is abandoned,
+// its temporary copy removed, and nothing lands under the file's name.
+TEST_F(Update, ClosingDuringADownloadLeavesNoFile)
+{
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(listingpage::row("gross.bin"))));
+    m_server.on("/KVL/update/gross.bin",
+                dripping("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "g", 200));
+    standInMain();
+
+    start();
+    const unsigned long window = waitForWindow(10);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    ASSERT_TRUE(waitFor([&] { return sawRequestFor(m_server, "/KVL/update/gross.bin"); }, 10));
+    // The copy is under way: its temporary file is there.
+    ASSERT_TRUE(waitFor([&] { return !partFiles(m_dir).empty(); }, 5)) << "no temporary file";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    const Clock::time_point closed = Clock::now();
+    ASSERT_TRUE(requestClose(window));
+    EXPECT_EQ(0, waitForExit(10)) << readFile(m_dir / "update.out");
+    EXPECT_LT(secondsSince(closed), 2.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir));
+    EXPECT_EQ(std::vector<std::string>{"main"}, namesIn(m_work));
+    EXPECT_EQ(3u, m_server.requestCount());     // 2 listings, the file
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+} // namespace
