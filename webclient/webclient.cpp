@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <string>
@@ -24,6 +25,19 @@ const char* const kBrowserAgent =
 const int64_t kMaxPage = std::numeric_limits<int32_t>::max();
 
 int64_t g_maxPage = kMaxPage;
+
+// While the page grows, the waits between its parts run the window's
+// events, and the toolkit ends the program when its own memory runs out.
+// So the page stops growing while there is still room for them: memory
+// that cannot be had for a while is no page.
+void keepRoomForTheWindow()
+{
+    const size_t kRoom = 8 * 1024 * 1024;
+    void* room = std::malloc(kRoom);
+    if (room == nullptr)
+        throw std::bad_alloc();
+    std::free(room);
+}
 
 } // namespace
 
@@ -116,6 +130,7 @@ bool WebClient::get(const wxString& path)
             if (filled == kBlock) {
                 blocks.emplace_back(kBlock, '\0');
                 filled = 0;
+                keepRoomForTheWindow();
             }
             size_t want = kBlock - filled;
             if (announced >= 0) {
