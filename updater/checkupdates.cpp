@@ -68,10 +68,13 @@ void FR::checkUpdates()
         }
     }
 
-    if (updateNeeded && !m_closing)
-        loadUpdates();
-    else if (!m_closing)
-        appendLog(msg::noUpdates());
+    if (!m_closing)
+    {
+        if (updateNeeded)
+            loadUpdates();
+        else
+            appendLog(msg::noUpdates());
+    }
 
     m_running = false;
     if (m_closing)

@@ -40,7 +40,7 @@ bool nextListingRow(WebClient& client, ListingRow& row)
     return false;
 }
 
-bool localFileIsCurrent(const wxString& name, const wxString& date)
+LocalFile localFileAgainst(const wxString& name, const wxString& date)
 {
     // As wxFileExists, trailing separators are no part of the name: "sub/"
     // is the file "sub".
@@ -54,6 +54,6 @@ bool localFileIsCurrent(const wxString& name, const wxString& date)
     wxStructStat st;
     const int failed = length == name.length() ? wxStat(name, &st) : wxStat(name.Left(length), &st);
     if (failed || !S_ISREG(st.st_mode))
-        return false;
-    return FR::isUpToDate(st.st_mtime, date);
+        return LocalFile::Missing;
+    return FR::isUpToDate(st.st_mtime, date) ? LocalFile::Current : LocalFile::Older;
 }

@@ -26,8 +26,14 @@ bool skipListingHeader(WebClient& client);
 // Reads up to the next file row and fills row. False at the end of the page.
 bool nextListingRow(WebClient& client, ListingRow& row);
 
-// True when a plain file of that name is in the working directory and is
-// current against the listed date.
-bool localFileIsCurrent(const wxString& name, const wxString& date);
+// The file of that name in the working directory against the listed date:
+// no plain file of that name, or one that is current, or one that is older.
+enum class LocalFile { Missing, Current, Older };
+LocalFile localFileAgainst(const wxString& name, const wxString& date);
+
+inline bool localFileIsCurrent(const wxString& name, const wxString& date)
+{
+    return localFileAgainst(name, date) == LocalFile::Current;
+}
 
 #endif

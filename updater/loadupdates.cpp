@@ -9,7 +9,6 @@
 #include "waits.h"
 #include "webclient.h"
 
-#include <wx/filefn.h>
 
 void FR::loadUpdates()
 {
@@ -32,16 +31,14 @@ void FR::loadUpdates()
             continue;
         }
 
+        const LocalFile local = localFileAgainst(row.name, row.date);
+        if (local == LocalFile::Current)
+            continue;
         wxString target = row.name;
-        if (wxFileExists(row.name))
-        {
-            if (localFileIsCurrent(row.name, row.date))
-                continue;
-            // The product's own files are not replaced while in use: the
-            // new version goes beside them.
-            if (row.name.Contains(product))
-                target += latin1(updater::kNewSuffix);
-        }
+        // The product's own files are not replaced while in use: the new
+        // version goes beside them.
+        if (local == LocalFile::Older && row.name.Contains(product))
+            target += latin1(updater::kNewSuffix);
 
         // A name that would lead out of the working directory is never
         // fetched, whatever the server lists.

@@ -45,6 +45,14 @@ bool sameName(const std::string& a, const std::string& b)
     return true;
 }
 
+// The head line from `from` up to `to`, without a CR that ends it.
+std::string headLine(const std::string& buf, size_t from, size_t to)
+{
+    if (to > from && buf[to - 1] == '\r')
+        --to;
+    return buf.substr(from, to - from);
+}
+
 // A Content-Length value: decimal digits only; -1 for anything else.
 int64_t lengthValue(const std::string& digits)
 {
@@ -140,9 +148,7 @@ bool HttpExchange::readHead()
     while (!m_headComplete && !closed) {
         size_t eol;
         while (!m_headComplete && (eol = m_buf.find('\n', lineStart)) != std::string::npos) {
-            std::string line = m_buf.substr(lineStart, eol - lineStart);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+            const std::string line = headLine(m_buf, lineStart, eol);
             lineStart = eol + 1;
             if (line.empty())
                 m_headComplete = true;
@@ -162,9 +168,7 @@ bool HttpExchange::readHead()
         m_buf.append(chunk, got);
     }
     if (closed) {
-        std::string rest = m_buf.substr(lineStart);
-        if (!rest.empty() && rest.back() == '\r')
-            rest.pop_back();
+        const std::string rest = headLine(m_buf, lineStart, m_buf.size());
         if (!rest.empty())
             lines.push_back(rest);
         lineStart = m_buf.size();

@@ -61,9 +61,7 @@ Ready waitReady(wxSocketBase& sock, short events, long seconds)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::max(seconds, 0L));
     for (;;) {
-        wxEventLoopBase* loop = eventLoop();
-        if (loop && Clock::now() - g_lastDispatch >= kEventSlice)
-            dispatchPending(*loop);
+        dispatchEventsIfDue();
         if (g_abandoned)
             return Ready::Abandoned;
         if (sock.GetSocket() == kNoSocket)
@@ -71,7 +69,7 @@ Ready waitReady(wxSocketBase& sock, short events, long seconds)
 
         const Clock::time_point now = Clock::now();
         Clock::duration left = deadline > now ? deadline - now : Clock::duration::zero();
-        if (loop)
+        if (eventLoop())
             left = std::min<Clock::duration>(left, kEventSlice);
         const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 
