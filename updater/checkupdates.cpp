@@ -12,6 +12,8 @@
 #include <wx/log.h>
 #include <wx/textfile.h>
 
+#include <new>
+
 namespace {
 
 // The first line of "version.txt"; empty when it is missing, empty or
@@ -38,7 +40,15 @@ void FR::checkUpdates()
     m_running = true;
     webclient::resumeWaits();
 
-    const wxString version = readVersionText();
+    wxString version;
+    try
+    {
+        version = readVersionText();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A first line too long to hold is no version.
+    }
 
     m_listBox->Clear();
     appendLog(msg::checking());
@@ -49,33 +59,47 @@ void FR::checkUpdates()
     // browser value instead.
     client.m_httpGet.SetHeader(latin1("User-Agent"), version);
 
-    // The listing is requested with one blank after the folder path.
-    if (!client.get(m_path + latin1(" ")))
+    bool listed = false;
+    try
     {
-        appendLog(msg::noConnection());
-    }
-    else if (skipListingHeader(client))
-    {
-        // Every row is looked at, also after one needs an update.
-        ListingRow row;
-        while (!m_closing && nextListingRow(client, row))
+        // The listing is requested with one blank after the folder path.
+        listed = client.get(m_path + latin1(" "));
+        if (listed && skipListingHeader(client))
         {
-            webclient::dispatchEventsIfDue();
-            if (!row.hasDate)
-                appendLog(msg::rightMissing());
-            else if (!localFileIsCurrent(row.name, row.date))
-                updateNeeded = true;
+            // Every row is looked at, also after one needs an update.
+            ListingRow row;
+            while (!m_closing && nextListingRow(client, row))
+            {
+                if (!row.hasDate)
+                    appendLog(msg::rightMissing());
+                else if (!localFileIsCurrent(row.name, row.date))
+                    updateNeeded = true;
+            }
         }
     }
+    catch (const std::bad_alloc&)
+    {
+        // A listing too large to read here is no listing.
+        listed = false;
+        updateNeeded = false;
+    }
+    // The download run reads a copy of its own.
+    releasePage(client);
+    if (!listed)
+        appendLog(msg::noConnection());
+
+    if (updateNeeded && !m_closing)
+        loadUpdates();
+    else
+        appendLog(msg::noUpdates());
 
     if (!m_closing)
     {
-        if (updateNeeded)
-            loadUpdates();
-        else
-            appendLog(msg::noUpdates());
+        appendLog(msg::clickWeiter());
+        // Clicks and keys given during the run are handled now, while
+        // "weiter" still ignores them: only what comes later counts.
+        dispatchQueuedInput();
     }
-
     m_running = false;
     if (m_closing)
     {
@@ -84,7 +108,6 @@ void FR::checkUpdates()
         Destroy();
         return;
     }
-    appendLog(msg::clickWeiter());
     m_button->Enable(true);
     m_button->SetFocus();
 }

@@ -6,11 +6,17 @@
 
 #include "waits.h"
 
+#include <wx/evtloop.h>
 #include <wx/icon.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <chrono>
 #include <cstdlib>
+
+#ifdef __WXGTK__
+#include <X11/Xlib.h>
+#endif
 
 // ----------------------------------------------------------------------------
 // resources
@@ -52,7 +58,28 @@ FR::~FR()
 
 void FR::appendLog(const wxString& line)
 {
+    // A run the user abandoned tells nothing more.
+    if (m_closing)
+        return;
     m_listBox->Append(line);
+}
+
+void FR::dispatchQueuedInput()
+{
+    wxEventLoopBase* const loop = wxEventLoopBase::GetActive();
+    if (!loop || !loop->IsRunning())
+        return;
+#ifdef __WXGTK__
+    // A round trip to the display: then every click and key it took before
+    // waits in this program's queue.
+    const wxDisplayInfo display = wxGetDisplayInfo();
+    if (display.type == wxDisplayX11 && display.dpy)
+        XSync(static_cast<Display*>(display.dpy), False);
+#endif
+    // However much came, the button is enabled in a moment.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (loop->Pending() && std::chrono::steady_clock::now() < end)
+        loop->Dispatch();
 }
 
 // ----------------------------------------------------------------------------

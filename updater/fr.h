@@ -36,7 +36,12 @@ protected:
     // its request and ends, then the window goes.
     void OnClose(wxCloseEvent& event);
 
+    // Appends a line to the log; nothing once the window is closing.
     void appendLog(const wxString& line);
+
+    // Handles the clicks and keys that wait in the queue, so that input
+    // given while "weiter" was disabled is spent before it is enabled.
+    void dispatchQueuedInput();
 
     wxString m_host;    // the update server, from the build
     wxString m_path;    // the update folder on it

@@ -3,16 +3,31 @@
 #include "fr.h"
 #include "latin1.h"
 
+#include "waits.h"
 #include "webclient.h"
 
 #include <wx/filefn.h>
 
 #include <sys/stat.h>
 
+namespace {
+
+// The next line of the listing. Every line keeps the window's events going,
+// not only the rows: a click on the disabled "weiter" that waited out a long
+// stretch of other lines would press it once it is enabled. An abandoned run
+// reads no further.
+bool nextLine(WebClient& client)
+{
+    webclient::dispatchEventsIfDue();
+    return !webclient::waitsAbandoned() && client.readLine(wxEmptyString);
+}
+
+} // namespace
+
 bool skipListingHeader(WebClient& client)
 {
     static const wxString parent = latin1("Parent Directory");
-    while (client.readLine(wxEmptyString))
+    while (nextLine(client))
     {
         if (client.lineContains(parent))
             return true;
@@ -25,11 +40,14 @@ bool nextListingRow(WebClient& client, ListingRow& row)
     // Made once: a listing may hold thousands of rows.
     static const wxString href = latin1("href=");
     static const wxString right = latin1("right");
-    while (client.readLine(wxEmptyString))
+    // Nothing of the last row stays, also when reading this one fails.
+    row.name.clear();
+    row.date.clear();
+    row.hasDate = false;
+    while (nextLine(client))
     {
         if (!client.lineContains(href))
             continue;
-        row.date.clear();
         row.name = client.quotedAfter(href);
         // The first "right" after the name is the date cell's alignment.
         row.hasDate = client.findInLine(right);
@@ -51,9 +69,21 @@ LocalFile localFileAgainst(const wxString& name, const wxString& date)
     // One stat for both questions, through the file-name conversion. Its
     // st_mtime is the full time_t: the toolkit's wxFileModificationTime
     // gives -1 past 2038 and asserts on a file dated -1.
+    // A name with a NUL would be looked up cut short, as another file.
+    if (name.find(wxUniChar(0)) != wxString::npos)
+        return LocalFile::Missing;
     wxStructStat st;
     const int failed = length == name.length() ? wxStat(name, &st) : wxStat(name.Left(length), &st);
     if (failed || !S_ISREG(st.st_mode))
         return LocalFile::Missing;
     return FR::isUpToDate(st.st_mtime, date) ? LocalFile::Current : LocalFile::Older;
+}
+
+void releasePage(WebClient& client)
+{
+    wxString().swap(client.m_page);
+    wxString().swap(client.m_line);
+    client.m_pageLen = 0;
+    client.m_pos = 0;
+    client.m_linePos = 0;
 }

@@ -26,6 +26,10 @@ bool skipListingHeader(WebClient& client);
 // Reads up to the next file row and fills row. False at the end of the page.
 bool nextListingRow(WebClient& client, ListingRow& row);
 
+// Lets go of the page the client holds (and its current line), as at the
+// end of the page: a listing of hundreds of megabytes need not be held twice.
+void releasePage(WebClient& client);
+
 // The file of that name in the working directory against the listed date:
 // no plain file of that name, or one that is current, or one that is older.
 enum class LocalFile { Missing, Current, Older };

@@ -6,9 +6,20 @@
 #include "messages.h"
 #include "pathguard.h"
 
-#include "waits.h"
 #include "webclient.h"
 
+#include <new>
+
+namespace {
+
+// A listed name as its log line shows it. A name no file can have (a NUL,
+// megabytes of it) is shown cut; any other as it stands.
+wxString shownName(const wxString& name)
+{
+    return msg::readable(name, !canNameFile(name));
+}
+
+} // namespace
 
 void FR::loadUpdates()
 {
@@ -17,35 +28,44 @@ void FR::loadUpdates()
     // A client of its own, with the browser User-Agent, and a fresh copy of
     // the listing: every decision is taken again from it.
     WebClient client(m_host, updater::kTimeoutSeconds);
-    if (!client.get(m_path + latin1(" ")) || !skipListingHeader(client))
-        return;
-
     const wxString product = latin1(updater::kProductName);
     ListingRow row;
-    while (!m_closing && nextListingRow(client, row))
+    try
     {
-        webclient::dispatchEventsIfDue();
-        if (!row.hasDate)
+        if (!client.get(m_path + latin1(" ")) || !skipListingHeader(client))
+            return;
+
+        while (!m_closing && nextListingRow(client, row))
         {
-            appendLog(msg::rightMissing());
-            continue;
+            if (!row.hasDate)
+            {
+                appendLog(msg::rightMissing());
+                continue;
+            }
+
+            const LocalFile local = localFileAgainst(row.name, row.date);
+            if (local == LocalFile::Current)
+                continue;
+            wxString target = row.name;
+            // The product's own files are not replaced while in use: the new
+            // version goes beside them.
+            if (local == LocalFile::Older && row.name.Contains(product))
+                target += latin1(updater::kNewSuffix);
+
+            // A name that would lead out of the working directory, or that no
+            // file can have, is never fetched, whatever the server lists.
+            const bool ok = staysInWorkDir(target) && canNameFile(target) &&
+                            client.download(m_path + row.name, target);
+            appendLog(ok ? msg::installed(shownName(row.name), msg::readable(row.date, true))
+                         : msg::cannotRead(shownName(row.name)));
         }
-
-        const LocalFile local = localFileAgainst(row.name, row.date);
-        if (local == LocalFile::Current)
-            continue;
-        wxString target = row.name;
-        // The product's own files are not replaced while in use: the new
-        // version goes beside them.
-        if (local == LocalFile::Older && row.name.Contains(product))
-            target += latin1(updater::kNewSuffix);
-
-        // A name that would lead out of the working directory is never
-        // fetched, whatever the server lists.
-        const bool ok = staysInWorkDir(target) &&
-                        client.download(m_path + row.name, target);
-        if (m_closing)
-            return;     // abandoned: the window is going
-        appendLog(ok ? msg::installed(row.name, row.date) : msg::cannotRead(row.name));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Out of memory on a row: it fails like any download, and the run
+        // ends here. Its name may be what did not fit; what is left of it
+        // is shown.
+        releasePage(client);
+        appendLog(msg::cannotRead(shownName(row.name)));
     }
 }

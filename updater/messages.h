@@ -18,6 +18,12 @@ inline wxString noUpdates()      { return latin1("es liegen keine neuen Updates 
 inline wxString loading()        { return latin1("es werden Updates geladen"); }
 inline wxString clickWeiter()    { return latin1("klicken Sie auf 'weiter'"); }
 
+// A text from the listing as it goes into a log line: one readable line.
+// Control bytes (a NUL, line ends, escape sequences) show as \xNN; with cut,
+// a text beyond a few hundred characters shows its start and "[...]", since
+// the list lays out every entry whole and a megabyte takes it seconds.
+wxString readable(const wxString& text, bool cut);
+
 // "<name> (<date>) neu installiert"
 inline wxString installed(const wxString& name, const wxString& date)
 {

@@ -3,6 +3,7 @@
 #include "httpexchange.h"
 #include "latin1.h"
 #include "pagelimit.h"
+#include "waits.h"
 
 #include <wx/log.h>
 
@@ -146,10 +147,21 @@ bool WebClient::get(const wxString& path)
             if (total > limit)
                 return false;
         }
+        // An abandoned request is no page, however much of it came: the
+        // window that abandoned it is waiting to go.
+        if (webclient::waitsAbandoned())
+            return false;
         blocks.back().resize(filled);
         m_page.reserve(size_t(total));
-        for (const std::string& b : blocks)
+        for (std::string& b : blocks) {
             webclient::appendLatin1(m_page, b.data(), b.size());
+            std::string().swap(b);
+            webclient::dispatchEventsIfDue();
+            if (webclient::waitsAbandoned()) {
+                wxString().swap(m_page);
+                return false;
+            }
+        }
     } catch (const std::bad_alloc&) {
         wxString().swap(m_page);
         return false;

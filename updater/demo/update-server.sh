@@ -99,6 +99,9 @@ update_server_listing_status() {
   exec 3<>/dev/tcp/127.0.0.1/80 || return 1
   printf 'GET /KVL/update/  HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n' >&3
   IFS= read -r reply <&3
+  # Apache logs a request only after answering it: read to its close, so
+  # the line is in the access log before the caller looks at or empties it.
+  cat <&3 >/dev/null
   exec 3<&-
   reply=${reply#* }
   echo "${reply%% *}"

@@ -197,9 +197,10 @@ TEST_F(Update, BrokenDownloadsAndNamesLeadingOutWriteNothingOutside)
     start();
     const unsigned long window = waitForWindow(15);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
-    // 2 listings, then 4 files, the name with a NUL, the control bytes and
-    // gut.txt: the rows after each failure are still fetched.
-    ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 9; }, 30));
+    // 2 listings, then 4 files, the control bytes and gut.txt: the rows
+    // after each failure are still fetched. The name with a NUL names no
+    // file and is not asked for.
+    ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 8; }, 30));
     EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
     ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
 
@@ -208,7 +209,7 @@ TEST_F(Update, BrokenDownloadsAndNamesLeadingOutWriteNothingOutside)
         targets.push_back(r.target);
     const std::vector<std::string> expectedTargets = {
         kListing, kListing, "/KVL/update/kurz.txt", "/KVL/update/alt.txt", "/KVL/update/KorvelMain.exe",
-        "/KVL/update/lang.txt", "/KVL/update/nul", "/KVL/update/ctl%01%1b%5b0m%7f.txt", "/KVL/update/gut.txt",
+        "/KVL/update/lang.txt", "/KVL/update/ctl%01%1b%5b0m%7f.txt", "/KVL/update/gut.txt",
     };
     EXPECT_EQ(expectedTargets, targets);
 

@@ -324,7 +324,7 @@ TEST_F(Check, NamesLeavingTheWorkingDirectoryAreNeverFetched)
         "\\" + tag,
     };
     // The system would cut these at the NUL (".." for the first): they name
-    // no file that can be written, and fail.
+    // no file, are never asked for, and fail.
     const std::vector<std::string> withNul = {".." + nul + "/" + tag, "nul" + nul + ".txt"};
     // Harmless: it stays inside.
     const std::string controls = "ctl\x01\x1b[0m\x7f\t.txt";
@@ -341,8 +341,8 @@ TEST_F(Check, NamesLeavingTheWorkingDirectoryAreNeverFetched)
     for (const std::string& name : withNul)
         rows += listingpage::row(name);
     rows += listingpage::row(controls) + listingpage::row("drinnen.txt");
-    // Where the toolkit's URL parser sends the names with a NUL: it cuts them there
-    // and resolves the dots.
+    // Where the names with a NUL would end up, cut there and the dots
+    // resolved.
     m_server.on("/KVL", fakehttp::Reply::ok("abgeschnitten"));
     m_server.on("/KVL/update/nul", fakehttp::Reply::ok("abgeschnitten"));
     m_server.on("/KVL/update/ctl%01%1b%5b0m%7f%09.txt", fakehttp::Reply::ok("steuerzeichen"));
@@ -351,14 +351,19 @@ TEST_F(Check, NamesLeavingTheWorkingDirectoryAreNeverFetched)
 
     const Lines lines = runCheck();
 
-    // The list shows a line up to its first NUL (GTK keeps C strings).
-    const auto shown = [](const std::string& line) { return line.substr(0, line.find('\0')); };
+    // Each line is whole and readable: a NUL or another control byte shows
+    // as its code.
+    const auto shown = [](std::string line) {
+        for (size_t at; (at = line.find('\0')) != std::string::npos;)
+            line.replace(at, 1, "\\x00");
+        return line;
+    };
     Lines expected = {kChecking, kLoading};
     for (const std::string& name : refused)
         expected.push_back(shown(cannotRead(name)));
     for (const std::string& name : withNul)
         expected.push_back(shown(cannotRead(name)));
-    expected.push_back(installed(controls));
+    expected.push_back(installed("ctl\\x01\\x1b[0m\\x7f\\x09.txt"));
     expected.push_back(installed("drinnen.txt"));
     expected.push_back(kClick);
     EXPECT_EQ(expected, lines);
@@ -368,8 +373,7 @@ TEST_F(Check, NamesLeavingTheWorkingDirectoryAreNeverFetched)
     ASSERT_GE(requested.size(), 2u);
     EXPECT_EQ(kListing, requested[0]);
     EXPECT_EQ(kListing, requested[1]);
-    EXPECT_EQ((std::vector<std::string>{"/KVL", "/KVL/update/nul", "/KVL/update/ctl%01%1b%5b0m%7f%09.txt",
-                                        "/KVL/update/drinnen.txt"}),
+    EXPECT_EQ((std::vector<std::string>{"/KVL/update/ctl%01%1b%5b0m%7f%09.txt", "/KVL/update/drinnen.txt"}),
               std::vector<std::string>(requested.begin() + 2, requested.end()));
 
     // Nothing outside: beside the working directory only what was there.
