@@ -12,14 +12,30 @@
 
 namespace {
 
+// A long line takes a while at every step: the window's events go on
+// between them.
+const size_t kLongLine = 64 * 1024;
+
 // The next line of the listing. Every line keeps the window's events going,
 // not only the rows: a click on the disabled "weiter" that waited out a long
 // stretch of other lines would press it once it is enabled. An abandoned run
 // reads no further.
 bool nextLine(WebClient& client)
 {
-    webclient::dispatchEventsIfDue();
-    return !webclient::waitsAbandoned() && client.readLine(wxEmptyString);
+    // Asking the clock for every line of millions would cost more than
+    // reading them: every few thousand short lines is often enough.
+    static size_t work = 0;
+    work += 1 + client.m_line.length() / 64;
+    if (work >= 4096)
+    {
+        work = 0;
+        webclient::dispatchEventsIfDue();
+    }
+    if (webclient::waitsAbandoned() || !client.readLine(wxEmptyString))
+        return false;
+    if (client.m_line.length() > kLongLine)
+        webclient::dispatchEventsIfDue();
+    return true;
 }
 
 } // namespace
@@ -48,7 +64,11 @@ bool nextListingRow(WebClient& client, ListingRow& row)
     {
         if (!client.lineContains(href))
             continue;
-        row.name = client.quotedAfter(href);
+        // Swapped in, not copied: a name may be megabytes long.
+        wxString name = client.quotedAfter(href);
+        row.name.swap(name);
+        if (row.name.length() > kLongLine)
+            webclient::dispatchEventsIfDue();
         // The first "right" after the name is the date cell's alignment.
         row.hasDate = client.findInLine(right);
         if (row.hasDate)

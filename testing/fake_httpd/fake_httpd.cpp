@@ -315,6 +315,11 @@ std::vector<Request> Server::requests() const
     return m_requests;
 }
 
+size_t Server::answeredCount() const
+{
+    return m_answered;
+}
+
 size_t Server::requestCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -450,6 +455,8 @@ void Server::serve(int fd)
             }
         }
     }
+
+    ++m_answered;
 
     // Half-close, then let the client read to its end before the socket
     // goes, so that no reset throws away what was sent.

@@ -103,6 +103,8 @@ public:
 
     std::vector<Request> requests() const;
     size_t requestCount() const;
+    // Connections whose reply has gone out to its last step.
+    size_t answeredCount() const;
 
 private:
     void acceptLoop();
@@ -113,6 +115,7 @@ private:
     uint16_t m_port = 0;
     std::string m_error;
     std::atomic<bool> m_stopping{false};
+    std::atomic<size_t> m_answered{0};
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::map<std::string, std::vector<Reply>> m_replies;

@@ -440,7 +440,7 @@ protected:
         RecordProperty("peak_bytes_per_listing_byte", std::to_string(perByte));
         if (!underAddressSanitizer())
         {
-            EXPECT_LT(perByte, 12.0);
+            EXPECT_LT(perByte, 7.0);
         }
     }
 };

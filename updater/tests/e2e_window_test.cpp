@@ -1,0 +1,161 @@
+// The built program `update` with listings that are hard on the window: long
+// stretches of lines that are no rows, names no file can have, a listing too
+// large for memory, and one that never ends. Input given during the run never
+// counts, every line stays short, and the window can always be closed.
+
+#include "dirscan.h"
+#include "e2esupport.h"
+#include "listingpage.h"
+#include "sanitizer.h"
+
+namespace {
+
+using namespace e2etest;
+using dirscan::namesIn;
+
+const uint64_t kMiB = 1024 * 1024;
+
+// The list's inside: the window less the borders and the button's row.
+int listLines(unsigned long window)
+{
+    return textLinesIn(window, 10, 10, 377 - 20, 489 - 70);
+}
+
+// Clicks on "weiter" and Return and space, while the run scans a listing of
+// millions of lines without a row: none of it starts the main program, not
+// even once "weiter" is enabled. The next click does.
+TEST_F(Update, InputDuringTheRunNeverCounts)
+{
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    const std::string filler(64 * kMiB, '\n');
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(listingpage::row("aktuell.txt") + filler)));
+    writeFile(m_work / "aktuell.txt", "aktuell");
+    standInMain();
+
+    start();
+    const unsigned long window = waitForWindow(10);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    const std::string at = weiterAt(window);
+    ASSERT_FALSE(at.empty());
+    // The listing has gone out: the run reads it, then scans its lines.
+    ASSERT_TRUE(waitFor([&] { return m_server.answeredCount() >= 1; }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 3; ++i)
+    {
+        std::system(("xdotool mousemove " + at + " click 1 key Return space click 1").c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Given while the run was going: the list shows its end only after it.
+    ASSERT_EQ(1, listLines(window)) << "the run was over before the input: the listing is too short";
+    const Clock::time_point input = Clock::now();
+
+    // The check's three lines: "weiter" is enabled.
+    ASSERT_TRUE(waitFor([&] { return listLines(window) == 3; }, 30)) << listLines(window) << " lines";
+    std::printf("the run went on %.2f s after the input\n", secondsSince(input));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(fs::exists(m_work / "main.args")) << "input given during the run pressed \"weiter\"";
+    ASSERT_EQ(-1, waitForExit(0)) << "the program ended without \"weiter\"";
+
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 10));
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    EXPECT_EQ(1u, m_server.requestCount());
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+// A name of 10 MiB and one with a NUL: neither is asked for, their failure
+// lines are short, the window stays live, and the next row comes.
+TEST_F(Update, NamesNoFileCanHaveKeepTheWindowLive)
+{
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    const std::string huge(10 * kMiB, 'n');
+    const std::string nul("nul\0.txt", 8);
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(
+                              listingpage::row(huge) + listingpage::row(nul) + listingpage::row("gut.txt"))));
+    m_server.on("/KVL/update/gut.txt", fakehttp::Reply::ok("gut"));
+    standInMain();
+
+    start();
+    const unsigned long window = waitForWindow(10);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    // The window answers the window manager all along.
+    long slowest = 0;
+    const Clock::time_point begun = Clock::now();
+    while (readFile(m_work / "gut.txt") != "gut" && secondsSince(begun) < 30)
+    {
+        const long ms = pingWindow(window, 3000);
+        slowest = ms < 0 ? 3000 : std::max(slowest, ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ("gut", readFile(m_work / "gut.txt"));
+    EXPECT_LT(slowest, 1500) << "the window did not answer for so long";
+    std::printf("slowest ping %ld ms\n", slowest);
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 5)) << readFile(m_dir / "update.out");
+
+    std::vector<std::string> targets;
+    for (const fakehttp::Request& r : m_server.requests())
+        targets.push_back(r.target);
+    EXPECT_EQ((std::vector<std::string>{kListing, kListing, "/KVL/update/gut.txt"}), targets);
+    EXPECT_EQ((std::vector<std::string>{"gut.txt", "main", "main.args"}), namesIn(m_work));
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+// One row of 150 MiB: the page fits the program's memory, the line taken
+// out of it does not. The check fails like any listing request it cannot
+// read, with its four lines, and "weiter" works.
+TEST_F(Update, ListingLineTooLargeForMemoryFailsTheCheck)
+{
+    if (underAddressSanitizer())
+        GTEST_SKIP() << "memory limits do not hold under AddressSanitizer";
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    const std::string page = listingpage::page("@");
+    const size_t rowAt = page.find('@');
+    m_server.on(kListing, fakehttp::Reply()
+                              .raw("HTTP/1.1 200 OK\r\n\r\n" + page.substr(0, rowAt) + "<tr><td><a href=\"")
+                              .endless(std::string(64 * 1024, 'x'), 150 * kMiB)
+                              .raw("\">x</a></td><td align=\"right\">01-Jul-2010 09:05</td></tr>\n" +
+                                   page.substr(rowAt + 1)));
+    m_dataLimit = 1024 * kMiB;
+    standInMain();
+
+    start();
+    const unsigned long window = waitForWindow(10);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    // "prüfe auf Updates", the failure line, "es liegen keine neuen Updates
+    // vor", "klicken Sie auf 'weiter'".
+    EXPECT_TRUE(waitFor([&] { return listLines(window) == 4 || waitForExit(0) >= 0 || m_pid == 0; }, 30));
+    ASSERT_NE(0, m_pid) << "the program ended: " << readFile(m_dir / "update.out");
+    EXPECT_EQ(4, listLines(window));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 10)) << readFile(m_dir / "update.out");
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    EXPECT_EQ(1u, m_server.requestCount());
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+// A listing that comes as fast as the loopback carries it: closed while it
+// comes, the program drops what it read and ends at once, however much that
+// was.
+TEST_F(Update, ClosingDuringAFastEndlessListingEndsAtOnce)
+{
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    m_server.on(kListing, fakehttp::Reply()
+                              .raw("HTTP/1.1 200 OK\r\n\r\n" + listingpage::page(""))
+                              .endless(listingpage::row("endlos.txt"), 400 * kMiB)
+                              .stall());
+    standInMain();
+
+    start();
+    const unsigned long window = waitForWindow(10);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 1; }, 5));
+    // All of it has come by now; the check waits for more.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+
+    const Clock::time_point closed = Clock::now();
+    ASSERT_TRUE(requestClose(window));
+    EXPECT_EQ(0, waitForExit(10)) << readFile(m_dir / "update.out");
+    EXPECT_LT(secondsSince(closed), 1.0);
+    EXPECT_EQ(std::vector<std::string>{"main"}, namesIn(m_work));
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+} // namespace
