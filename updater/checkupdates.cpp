@@ -36,6 +36,7 @@ void FR::checkUpdates()
     if (m_running)
         return;
     m_running = true;
+    WebClient::removeLeftoverDownloads();
     webclient::resumeWaits();
 
     const wxString version = readVersionText();
