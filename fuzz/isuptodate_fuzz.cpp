@@ -146,16 +146,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double listing = modelNumber(digits);
     FUZZ_CHECK(sameNumber(listingDateNumber(text), listing));
 
-    // The local side: the local calendar time, seconds dropped. Checked
-    // against the C library where it knows the time; for any other time_t
-    // the call must simply survive.
+    // The local side: the C library's local calendar time, seconds dropped,
+    // for every time_t; beyond its calendar the far future or the far past.
     const double localNumber = localDateNumber(local);
     struct tm tm;
-    if (local > -(int64_t(1) << 40) && local < (int64_t(1) << 40) && localtime_r(&local, &tm) &&
-        tm.tm_year >= 1971 - 1900 && tm.tm_year <= 2037 - 1900) {
+    if (localtime_r(&local, &tm)) {
         const double expected = ((((tm.tm_year + 1900.0) * 100 + (tm.tm_mon + 1)) * 100 + tm.tm_mday) * 100 +
                                  tm.tm_hour) * 100 + tm.tm_min;
         FUZZ_CHECK(localNumber == expected);
+    } else {
+        FUZZ_CHECK(localNumber == (local < 0 ? -HUGE_VAL : HUGE_VAL));
     }
 
     const bool upToDate = FR::isUpToDate(local, text);

@@ -8,6 +8,7 @@ packages="
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   apache2
   iproute2 util-linux procps curl
+  tzdata
   clang libclang-rt-14-dev
 "
 missing=""

@@ -5,6 +5,7 @@
 #include "app.h"
 
 #include "constants.h"
+#include "exitcleanup.h"
 #include "fr.h"
 #include "latin1.h"
 
@@ -55,6 +56,8 @@ bool App::OnInit()
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxSetAssertHandler(assertToStderr);
     useLatin1FileNames();
+    // The toolkit has opened its display by now.
+    removeTempFileOnAbruptExit();
 
     {
         wxLogNull noLog;    // usually there is none

@@ -38,6 +38,7 @@ void FR::checkUpdates()
     if (m_running)
         return;
     m_running = true;
+    WebClient::removeLeftoverDownloads();
     webclient::resumeWaits();
 
     wxString version;

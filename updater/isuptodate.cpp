@@ -2,14 +2,10 @@
 
 #include "fr.h"
 
-#include <wx/datetime.h>
-#include <wx/time.h>
-
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -169,40 +165,17 @@ double listingDateNumber(const wxString& dateText)
 
 double localDateNumber(time_t t)
 {
-    // Where the toolkit's calendar is the C library's (0 up to its 32-bit
-    // limit), ask the C library once instead of five times. Elsewhere the
-    // toolkit works with a fixed zone offset; its result stands there.
-    if (t >= 0 && t < time_t(std::numeric_limits<int32_t>::max()))
-    {
-        struct tm tm;
-        if (wxLocaltime_r(&t, &tm))
-        {
-            double n = tm.tm_year + 1900;
-            n = n * 100 + (tm.tm_mon + 1);
-            n = n * 100 + tm.tm_mday;
-            n = n * 100 + tm.tm_hour;
-            n = n * 100 + tm.tm_min;
-            return n;
-        }
-    }
-
-    // wxDateTime keeps milliseconds in 64 bits and its calendar begins at
-    // Julian day 0 (24 Nov 4714 BC); beyond either end it overflows or fails
-    // an assertion, which the window program shows as a dialog. File systems
-    // such as tmpfs keep any 64-bit time, so such a time counts as the
-    // nearest end it can hold (two days' margin for the zone's offset).
-    const time_t earliest = -210866760000 + 2 * 86400;
-    const time_t latest = std::numeric_limits<int64_t>::max() / 1000 - 2 * 86400;
-    t = std::min(std::max(t, earliest), latest);
-
-    // Not wxDateTime(time_t): it takes -1 for "no time" and then fails an
-    // assertion, but a file may carry that second (the last before 1970).
-    const wxDateTime local(wxLongLong(static_cast<wxLongLong_t>(t)) * 1000);
-    double n = local.GetYear(wxDateTime::Local);
-    n = n * 100 + (local.GetMonth(wxDateTime::Local) + 1);
-    n = n * 100 + local.GetDay(wxDateTime::Local);
-    n = n * 100 + local.GetHour(wxDateTime::Local);
-    n = n * 100 + local.GetMinute(wxDateTime::Local);
+    // The C library's local time for every 64-bit time, summer time as the
+    // zone's rules give it. It fails only where the year leaves an int: such
+    // a time lies beyond every listed date, in the future or in the past.
+    struct tm tm;
+    if (!localtime_r(&t, &tm))
+        return t < 0 ? -HUGE_VAL : HUGE_VAL;
+    double n = double(tm.tm_year) + 1900;   // tm_year + 1900 may overflow an int
+    n = n * 100 + (tm.tm_mon + 1);
+    n = n * 100 + tm.tm_mday;
+    n = n * 100 + tm.tm_hour;
+    n = n * 100 + tm.tm_min;
     return n;
 }
 

@@ -23,7 +23,8 @@ wxString listingDateDigits(const wxString& dateText);
 // The listing side's number.
 double listingDateNumber(const wxString& dateText);
 
-// The local side's number: t in the machine's local time, seconds dropped.
+// The local side's number: t in the machine's local time, seconds dropped;
+// +/-HUGE_VAL where the year does not fit the C library's calendar.
 double localDateNumber(time_t t);
 
 // The value of the longest leading decimal number of text (optional sign,

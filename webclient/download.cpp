@@ -4,6 +4,7 @@
 #include "httpexchange.h"
 #include "latin1.h"
 #include "sockio.h"
+#include "tempfiles.h"
 
 #include <wx/file.h>
 #include <wx/filefn.h>
@@ -66,10 +67,10 @@ wxString requestTarget(const wxString& host, const wxString& urlPath)
     return target.empty() ? wxString("/") : target;
 }
 
-// Creates a new file beside the target, never one that already exists. Its
-// name is short whatever the target's: any name the folder can hold can be
-// downloaded.
-bool createTemp(const wxString& target, wxFile& file, wxString& tempName)
+// Creates a new file beside the target, never one that already exists, and
+// claims it for the download. Its name is short whatever the target's: any
+// name the folder can hold can be downloaded.
+bool createTemp(const wxString& target, wxFile& file, wxString& tempName, LiveTempFile& live)
 {
     static std::minstd_rand random(std::random_device{}() ^ unsigned(wxGetProcessId()));
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -79,8 +80,12 @@ bool createTemp(const wxString& target, wxFile& file, wxString& tempName)
         for (int i = 0; i < 6; ++i)
             name += letters[random() % (sizeof letters - 1)];
         tempName = folder + name + ".part";
-        if (file.Create(tempName, false, wxS_DEFAULT))
-            return true;
+        if (file.Create(tempName, false, wxS_DEFAULT)) {
+            if (live.claim(file.fd(), tempName))
+                return true;
+            file.Close();   // another run's cleanup took it
+            continue;
+        }
         if (!wxFileExists(tempName))
             return false;   // no folder, no right to write there
     }
@@ -133,7 +138,8 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
 
     wxFile out;
     wxString tempName;
-    if (!createTemp(localFile, out, tempName))
+    LiveTempFile live;
+    if (!createTemp(localFile, out, tempName, live))
         return false;
     if (exists)
         wxFileName(tempName).SetPermissions(mode);

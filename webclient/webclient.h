@@ -54,6 +54,10 @@ public:
     // file under localFile, and a failed fetch leaves an existing file as is.
     bool download(const wxString& urlPath, const wxString& localFile);
 
+    // Removes the temporary files that downloads of killed runs left in the
+    // working directory. A file that a running download writes stays.
+    static void removeLeftoverDownloads();
+
     // ---------------------------------------------------------------------
     // token scanner
     // ---------------------------------------------------------------------

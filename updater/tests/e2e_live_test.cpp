@@ -14,24 +14,6 @@ using namespace e2etest;
 using dirscan::namesIn;
 using dirscan::partFiles;
 
-// Sends the head, then a byte of it every `ms` milliseconds, far longer
-// than any test waits.
-fakehttp::Reply dripping(const std::string& head, const std::string& drop, int ms)
-{
-    fakehttp::Reply reply;
-    reply.raw(head);
-    for (int i = 0; i < 600; ++i)
-        reply.sleepMs(ms).raw(drop);
-    return reply;
-}
-
-bool sawRequestFor(const fakehttp::Server& server, const std::string& target)
-{
-    const std::vector<fakehttp::Request> requests = server.requests();
-    return std::any_of(requests.begin(), requests.end(),
-                       [&](const fakehttp::Request& r) { return r.target == target; });
-}
-
 // The listing's head comes a byte a second: the check waits all along.
 TEST_F(Update, WindowLivesWhileTheListingDrips)
 {

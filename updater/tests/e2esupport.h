@@ -112,6 +112,24 @@ bool waitFor(Pred pred, double seconds)
     return pred();
 }
 
+// Sends the head, then `drop` every `ms` milliseconds, far longer than any
+// test waits.
+inline fakehttp::Reply dripping(const std::string& head, const std::string& drop, int ms)
+{
+    fakehttp::Reply reply;
+    reply.raw(head);
+    for (int i = 0; i < 600; ++i)
+        reply.sleepMs(ms).raw(drop);
+    return reply;
+}
+
+inline bool sawRequestFor(const fakehttp::Server& server, const std::string& target)
+{
+    const std::vector<fakehttp::Request> requests = server.requests();
+    return std::any_of(requests.begin(), requests.end(),
+                       [&](const fakehttp::Request& r) { return r.target == target; });
+}
+
 inline bool resolvesToLoopback(const std::string& host)
 {
     addrinfo hints = {};
@@ -247,15 +265,22 @@ protected:
         return std::max(0.0, std::chrono::duration<double>(m_shown - m_requested).count());
     }
 
-    // Exit status, or -1 when the program is still running / died by a signal.
-    int waitForExit(double seconds)
+    // The wait status once the program ended; -1 when it still runs.
+    int waitForStatus(double seconds)
     {
         int status = 0;
         bool done = waitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds);
         if (!done)
             return -1;
         m_pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
+    }
+
+    // Exit status, or -1 when the program is still running / died by a signal.
+    int waitForExit(double seconds)
+    {
+        const int status = waitForStatus(seconds);
+        return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     void screenshot(unsigned long window, const std::string& name)

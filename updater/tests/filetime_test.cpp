@@ -117,6 +117,9 @@ TEST_F(LocalFile, FileTimesPast2038AreReadInFull)
         {"neu2040.dat", localTime(2040, 6, 1, 12, 0, 0), "01-Jan-2039 00:00", true},
         {"neu2100.dat", localTime(2100, 3, 1, 8, 0, 0), "31-Dec-2039 23:59", true},
         {"alt2040.dat", localTime(2040, 6, 1, 12, 0, 0), "02-Jan-2041 00:00", false},
+        // summer time past 2038 as well: 14:00 local, not 13:00
+        {"sommer2040.dat", localTime(2040, 6, 30, 14, 0, 0), "30-Jun-2040 13:30", true},
+        {"sommer2040b.dat", localTime(2040, 6, 30, 14, 0, 0), "30-Jun-2040 14:01", false},
         {"neu2010.dat", localTime(2010, 6, 30, 16, 31, 40), "30-Jun-2010 16:31", true},
         {"alt2010.dat", localTime(2010, 6, 30, 16, 31, 40), "30-Jun-2010 16:32", false},
     };

@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <iomanip>
 #include <limits>
 #include <string>
 #include <vector>
@@ -130,31 +135,97 @@ void recordAssert(const wxString&, int, const wxString&, const wxString& cond, c
     g_asserts.push_back(std::string((cond + " " + msg).utf8_str()));
 }
 
-TEST_F(ListingDate, FileTimesBeyondTheToolkitsCalendar)
+TEST_F(ListingDate, FileTimesBeyondTheCalendar)
 {
-    // tmpfs keeps any 64-bit modification time. One before the toolkit's
-    // calendar begins (24 Nov 4714 BC) or beyond its millisecond range
-    // counts as the nearest end: no assertion (a dialog in the window
+    // tmpfs keeps any 64-bit modification time. Where the local calendar
+    // cannot hold the year, the far future counts as later than any listing
+    // and the far past as earlier; no assertion (a dialog in the window
     // program), and the order of times stays.
     g_asserts.clear();
     const wxAssertHandler_t previous = wxSetAssertHandler(recordAssert);
     const time_t minTime = std::numeric_limits<time_t>::min();
     const time_t maxTime = std::numeric_limits<time_t>::max();
     const time_t ancient = -300000000000;       // about 7500 BC
-    const time_t remote = 10000000000000000;    // 1e16 s: ms overflow 64 bits
+    const time_t remote = 10000000000000000;    // 1e16 s: about year 317 million
     EXPECT_FALSE(FR::isUpToDate(minTime, "30-Jun-2010 16:31"));
     EXPECT_FALSE(FR::isUpToDate(ancient, "30-Jun-2010 16:31"));
     EXPECT_TRUE(FR::isUpToDate(remote, "30-Jun-2010 16:31"));
     EXPECT_TRUE(FR::isUpToDate(maxTime, "30-Jun-2010 16:31"));
-    EXPECT_EQ(localDateNumber(minTime), localDateNumber(ancient));
+    // The listing's largest number: a year that overflows a double.
+    EXPECT_TRUE(FR::isUpToDate(maxTime, "01-Jan-9e99 00:00"));
+    EXPECT_LT(localDateNumber(minTime), localDateNumber(ancient));
     EXPECT_LT(localDateNumber(ancient), localDateNumber(-200000000000));
-    EXPECT_EQ(localDateNumber(maxTime), localDateNumber(remote));
+    EXPECT_GT(localDateNumber(maxTime), localDateNumber(remote));
     EXPECT_GT(localDateNumber(remote), localDateNumber(1000000000000000));
     // -1, the toolkit's "no time", is a second like any other here.
     EXPECT_EQ(197001010059.0, localDateNumber(-1));
     EXPECT_FALSE(FR::isUpToDate(-1, "30-Jun-2010 16:31"));
     wxSetAssertHandler(previous);
     EXPECT_TRUE(g_asserts.empty()) << g_asserts.front();
+}
+
+// What a child process computed for one file time in its zone.
+struct ZoneResult
+{
+    double local;
+    bool current;
+};
+
+// The local side in a zone of its own, in a child process: the zone is set
+// there before anything reads it, and no other test sees it.
+ZoneResult inZone(const char* zone, time_t modified, const char* listed)
+{
+    ZoneResult r = {-1, false};
+    int fds[2];
+    if (pipe(fds) != 0)
+        return r;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        setenv("TZ", zone, 1);
+        tzset();
+        const ZoneResult got = {localDateNumber(modified), FR::isUpToDate(modified, listed)};
+        _exit(write(fds[1], &got, sizeof got) == ssize_t(sizeof got) ? 0 : 1);
+    }
+    close(fds[1]);
+    if (pid > 0 && read(fds[0], &r, sizeof r) != ssize_t(sizeof r))
+        r = ZoneResult{-1, false};
+    close(fds[0]);
+    if (pid > 0)
+        waitpid(pid, nullptr, 0);
+    return r;
+}
+
+TEST(LocalDate, EveryFileTimeInTheZonesOwnLocalTime)
+{
+    struct
+    {
+        const char* zone;
+        time_t modified;
+        double local;       // the zone's local time then, seconds dropped
+        const char* listed;
+        bool current;
+    } cases[] = {
+        // summer time as the zone's rules go on past 2038: 12:00 UTC
+        {"Europe/Berlin", 2224670400, 204006301400.0, "30-Jun-2040 13:30", true},
+        {"Europe/Berlin", 4118040000, 210006301400.0, "30-Jun-2100 13:30", true},
+        // the last seconds of 32 bits, in Sydney's summer time
+        {"Australia/Sydney", 2147483646, 203801191414.0, "19-Jan-2038 13:30", true},
+        {"Australia/Sydney", 2147483647, 203801191414.0, "19-Jan-2038 13:30", true},
+        // -1 in the offset of that time, 10:40 behind UTC: a listing half an
+        // hour later is newer
+        {"Pacific/Kiritimati", -1, 196912311319.0, "31-Dec-1969 13:49", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.modified));
+        ASSERT_TRUE(std::filesystem::exists(std::string("/usr/share/zoneinfo/") + c.zone))
+            << "no zone data (package tzdata)";
+        const ZoneResult r = inZone(c.zone, c.modified, c.listed);
+        EXPECT_EQ(c.local, r.local) << std::fixed << std::setprecision(0) << r.local;
+        EXPECT_EQ(c.current, r.current);
+    }
 }
 
 TEST(LeadingNumber, ReadsTheLongestLeadingDecimalNumber)

@@ -1,0 +1,217 @@
+// The built program `update` ended where nothing unwinds: a signal or a lost
+// X display in the middle of a download leaves no temporary file, and a run
+// removes what a killed run left in the working directory.
+
+#include "dirscan.h"
+#include "e2esupport.h"
+#include "listingpage.h"
+
+#include <poll.h>
+#include <sys/file.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace e2etest;
+using dirscan::namesIn;
+using dirscan::partFiles;
+
+// An X server of the test's own, this process's DISPLAY (and so the
+// program's) while it lives, so that the test can take it away.
+class OwnDisplay
+{
+public:
+    OwnDisplay()
+    {
+        const char* old = std::getenv("DISPLAY");
+        m_old = old ? old : "";
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            dup2(fds[1], 3);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes its display number once it takes clients.
+        std::string number;
+        pollfd p = {fds[0], POLLIN, 0};
+        char c = 0;
+        while (m_pid > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (c == '\n' && !number.empty())
+        {
+            m_name = ":" + number;
+            setenv("DISPLAY", m_name.c_str(), 1);
+        }
+    }
+
+    ~OwnDisplay()
+    {
+        stop();
+        if (m_old.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", m_old.c_str(), 1);
+    }
+
+    // The display's name; empty when it did not start.
+    const std::string& name() const { return m_name; }
+
+    // The X server ends at once, as a crash or a lost connection would.
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_name, m_old;
+};
+
+class UpdateExit : public Update
+{
+protected:
+    // One listed file that comes a byte at a time, on and on.
+    void serveADrippingFile()
+    {
+        ASSERT_TRUE(m_server.start()) << m_server.error();
+        m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(listingpage::row("gross.bin"))));
+        m_server.on("/KVL/update/gross.bin", dripping(listingpage::okHead(100000), "g", 200));
+        standInMain();
+    }
+
+    // Starts the program and waits until its download is writing the
+    // temporary file.
+    void startTheDownload()
+    {
+        start();
+        ASSERT_NE(0ul, waitForWindow(10)) << readFile(m_dir / "update.out");
+        ASSERT_TRUE(waitFor([&] { return !partFiles(m_dir).empty(); }, 10)) << "no temporary file";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+};
+
+TEST_F(UpdateExit, ASignalDuringADownloadLeavesNoTemporaryFile)
+{
+    ASSERT_NO_FATAL_FAILURE(serveADrippingFile());
+    const fs::path target = m_work / "gross.bin";
+    const struct
+    {
+        int sig;
+        bool oldTarget;     // an older copy is there: it stays as it was
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(strsignal(c.sig));
+        for (const std::string& part : partFiles(m_dir))
+            fs::remove(part);
+        std::error_code ec;
+        fs::remove(target, ec);
+        if (c.oldTarget)
+        {
+            writeFile(target, "alt");
+            setModified(target, localTime(2009, 1, 1, 12, 0, 0));
+        }
+        // Not ignored, as in a terminal or under a service manager.
+        signal(c.sig, SIG_DFL);
+
+        ASSERT_NO_FATAL_FAILURE(startTheDownload());
+        ASSERT_EQ(0, kill(m_pid, c.sig));
+        const int status = waitForStatus(1.0);
+        if (status == -1)
+        {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+        }
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.sig)
+            << "wait status " << status;
+        EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir));
+        if (c.oldTarget)
+        {
+            EXPECT_EQ((std::vector<std::string>{"gross.bin", "main"}), namesIn(m_work));
+            EXPECT_EQ("alt", readFile(target));
+        }
+        else
+        {
+            EXPECT_EQ(std::vector<std::string>{"main"}, namesIn(m_work));
+        }
+    }
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+// GDK ends the program with status 1 when its X server goes; the temporary
+// file goes first.
+TEST_F(UpdateExit, ALostDisplayDuringADownloadLeavesNoTemporaryFile)
+{
+    ASSERT_NO_FATAL_FAILURE(serveADrippingFile());
+    OwnDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "no Xvfb of the test's own";
+
+    ASSERT_NO_FATAL_FAILURE(startTheDownload());
+    const Clock::time_point lost = Clock::now();
+    display.stop();
+    EXPECT_EQ(1, waitForExit(2.0)) << readFile(m_dir / "update.out");
+    EXPECT_LT(secondsSince(lost), 1.0);
+    EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir));
+    EXPECT_EQ(std::vector<std::string>{"main"}, namesIn(m_work));
+}
+
+// What a killed run left goes at the next run's start: only the download's
+// own names, only in the working directory, and never a file that a live
+// run is still writing (it holds a lock on it).
+TEST_F(UpdateExit, ARunRemovesTheTemporaryFilesOfAKilledRun)
+{
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page("")));
+    standInMain();
+
+    const std::vector<std::string> stale = {".dl-ab12cd.part", ".dl-0a9z00.part"};
+    const std::vector<std::string> alike = {
+        ".dl-ab12cd.part.keep", "x.dl-ab12cd.part", ".dl-ABCDEF.part", ".dl-ab12c.part",
+        ".dl-ab12cde.part", "dl-ab12cd.part", ".dl-ab_2cd.part", ".DL-ab12cd.part",
+    };
+    for (const std::string& name : stale)
+        writeFile(m_work / name, "partial");
+    for (const std::string& name : alike)
+        writeFile(m_work / name, "keep");
+    fs::create_directory(m_work / "sub");
+    writeFile(m_work / "sub" / ".dl-ab12cd.part", "elsewhere");
+    fs::create_directory(m_work / ".dl-folder.part");
+    writeFile(m_work / ".dl-live00.part", "being written");
+    const int live = open((m_work / ".dl-live00.part").c_str(), O_RDWR);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(0, flock(live, LOCK_EX | LOCK_NB));
+
+    start();
+    const unsigned long window = waitForWindow(10);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 10)) << readFile(m_dir / "update.out");
+    EXPECT_TRUE(waitFor([&] { return fs::exists(m_work / "main.args"); }, 2));
+    close(live);
+
+    std::vector<std::string> expected = alike;
+    for (const char* name : {".dl-folder.part", ".dl-live00.part", "main", "main.args", "sub"})
+        expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, namesIn(m_work));
+    EXPECT_EQ("elsewhere", readFile(m_work / "sub" / ".dl-ab12cd.part"));
+    EXPECT_EQ("being written", readFile(m_work / ".dl-live00.part"));
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+} // namespace
