@@ -10,6 +10,8 @@
 
 #include "fake_httpd/fake_httpd.h"
 
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <gtest/gtest.h>
@@ -71,6 +73,28 @@ protected:
         m_focused = wxWindow::FindFocus() == frame->button();
         m_firstLine = frame->listBox()->GetCount() ? frame->listBox()->GetString(0) : wxString();
         return frame->lines();
+    }
+
+    // Runs the check as the timer event does, inside a running event loop,
+    // and closes the window closeAfterMs into it, as its close box would.
+    // The log as it stood when the check returned.
+    Lines runCheckClosedAfter(int closeAfterMs)
+    {
+        TestFR* const frame = new TestFR;   // a closed window deletes itself
+        frame->Show();
+        wxGUIEventLoop loop;
+        wxTimer closer, starter;
+        closer.Bind(wxEVT_TIMER, [frame](wxTimerEvent&) { frame->Close(); });
+        Lines lines;
+        starter.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            closer.StartOnce(closeAfterMs);
+            frame->checkUpdates();
+            lines = frame->lines();
+            loop.Exit();
+        });
+        starter.StartOnce(1);
+        loop.Run();
+        return lines;
     }
 
     std::vector<std::string> targets() const

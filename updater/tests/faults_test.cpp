@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <climits>
 #include <unistd.h>
 
 #include <chrono>
@@ -264,6 +265,74 @@ TEST_F(Check, NamesOfAnyBytesAndLengthArrive)
     EXPECT_EQ("lang", readFile(longest));
     EXPECT_EQ("alt", readFile(korvel));
     EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir.path()));
+}
+
+// Names no file can have here (a NUL, a name or a path longer than the
+// system allows) are never asked for and fail. Every line stays short and
+// readable: such a name, and a long date cell, show their start and a mark.
+TEST_F(Check, NamesNoFileCanHaveAreNotFetchedAndShownShort)
+{
+    const std::string huge(kMiB, 'n');
+    const std::string tooLong(NAME_MAX + 1, 'l');
+    std::string deep;
+    while (deep.size() < PATH_MAX)
+        deep += std::string(200, 'p') + "/";
+    deep += "x.txt";
+    const std::string nul("nul\0.txt", 8);
+    const std::string longDate = std::string(kNewDate) + std::string(kMiB, 'd');
+
+    startServer();
+    std::string rows;
+    for (const std::string& name : {huge, tooLong, deep, nul})
+    {
+        rows += listingpage::row(name);
+        m_server.on("/KVL/update/" + name, fakehttp::Reply::ok("nie"));
+    }
+    rows += listingpage::row("datum.txt", longDate);
+    m_server.on("/KVL/update/nul", fakehttp::Reply::ok("nie"));
+    m_server.on("/KVL/update/datum.txt", fakehttp::Reply::ok("datum"));
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(rows)));
+
+    const Lines expected = {
+        kChecking,
+        kLoading,
+        cannotRead(huge.substr(0, 300) + "[...]"),
+        cannotRead(tooLong),
+        cannotRead(deep.substr(0, 300) + "[...]"),
+        cannotRead("nul\\x00.txt"),
+        installed("datum.txt", longDate.substr(0, 300) + "[...]"),
+        kClick,
+    };
+    EXPECT_EQ(expected, runCheck());
+    EXPECT_EQ((std::vector<std::string>{kListing, kListing, "/KVL/update/datum.txt"}), targets());
+    EXPECT_EQ("datum", readFile("datum.txt"));
+    EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir.path()));
+}
+
+// Closed while the check connects, or while a file comes: the run ends at
+// once and tells nothing more.
+TEST_F(Check, AClosedRunAddsNoLine)
+{
+    {
+        SCOPED_TRACE("connecting");
+        fakehttp::SilentListener silent;
+        ASSERT_TRUE(silent.start());
+        Stopwatch sw;
+        EXPECT_EQ((Lines{kChecking}), runCheckClosedAfter(500));
+        EXPECT_LT(sw.seconds(), 2.0);
+    }
+    {
+        SCOPED_TRACE("downloading");
+        startServer();
+        m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(listingpage::row("gross.bin"))));
+        m_server.on("/KVL/update/gross.bin", fakehttp::Reply().raw(okHead(1000) + "g").stall());
+        Stopwatch sw;
+        EXPECT_EQ((Lines{kChecking, kLoading}), runCheckClosedAfter(1000));
+        EXPECT_LT(sw.seconds(), 2.5);
+        EXPECT_EQ(3u, m_server.requestCount());
+        EXPECT_FALSE(fileExists("gross.bin"));
+        EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir.path()));
+    }
 }
 
 // A server that never answers the connection (a dropped SYN): the check

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 namespace {
 
 TEST(StaysInWorkDir, PlainNamesAndSubfoldersPass)
@@ -25,6 +28,44 @@ TEST(StaysInWorkDir, AbsoluteDriveAndParentComponentsAreRefused)
     {
         SCOPED_TRACE(name);
         EXPECT_FALSE(staysInWorkDir(wxString(name, wxConvISO8859_1)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+wxString latin1Bytes(const std::string& bytes)
+{
+    return wxString(bytes.data(), wxConvISO8859_1, bytes.size());
+}
+
+TEST(CanNameFile, NamesUpToTheSystemsLimits)
+{
+    std::string deepest;
+    while (deepest.size() + 256 < PATH_MAX)
+        deepest += std::string(255, 'p') + "/";
+    deepest += std::string(PATH_MAX - 1 - deepest.size(), 'x');
+    for (const std::string& name : {std::string("daten.txt"), std::string(NAME_MAX, 'n'),
+                                    std::string(NAME_MAX, 'n') + "/" + std::string(NAME_MAX, 'm'),
+                                    std::string("ctl\x01\x1b.txt"), std::string("gr\xf6\xdf" "e.txt"), deepest})
+    {
+        SCOPED_TRACE(name.substr(0, 40));
+        EXPECT_TRUE(canNameFile(latin1Bytes(name)));
+    }
+}
+
+TEST(CanNameFile, NulAndOverlongNamesAreRefused)
+{
+    std::string tooDeep;    // short components, too long a path
+    while (tooDeep.size() < PATH_MAX)
+        tooDeep += std::string(200, 'p') + "/";
+    for (const std::string& name : {std::string("nul\0.txt", 8), std::string("\0", 1),
+                                    std::string(NAME_MAX + 1, 'n'), "a/" + std::string(NAME_MAX + 1, 'n'),
+                                    tooDeep})
+    {
+        SCOPED_TRACE(name.substr(0, 40));
+        EXPECT_FALSE(canNameFile(latin1Bytes(name)));
     }
 }
 
