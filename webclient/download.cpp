@@ -114,7 +114,7 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
         conn.SetTimeout(downloadWaitSeconds());
     HttpExchange ex(conn);
     const HeaderList agent = {{"User-Agent", wxVERSION_STRING}};
-    if (!ex.send(m_host, "GET", requestTarget(m_host, urlPath), agent, std::string()))
+    if (!ex.send(m_address, m_host, "GET", requestTarget(m_host, urlPath), agent, std::string()))
         return false;
     // Only a 200 carries the file, and only as plain bytes: chunk framing or
     // a compressed body saved as the file would be a broken file.

@@ -104,8 +104,8 @@ HttpExchange::~HttpExchange()
     closeSocket(m_conn);
 }
 
-bool HttpExchange::send(const wxString& host, const wxString& method, const wxString& path,
-                        const HeaderList& extra, const std::string& body)
+bool HttpExchange::send(HostAddress& address, const wxString& host, const wxString& method,
+                        const wxString& path, const HeaderList& extra, const std::string& body)
 {
     m_request = toLatin1(method) + " " + toLatin1(path) + " HTTP/1.0\r\n";
     addLine(m_request, "Host", host);
@@ -126,12 +126,17 @@ bool HttpExchange::send(const wxString& host, const wxString& method, const wxSt
     m_request += "\r\n";
     m_request += body;
 
+    // The name is looked up here, bounded like every wait; the toolkit's
+    // address class gets the number, which it takes without a lookup.
+    const std::string numeric = address.of(host, m_timeout);
     wxIPV4address addr;
-    if (!addr.Hostname(host) || !addr.Service(80))
+    if (numeric.empty() || !addr.Hostname(fromLatin1(numeric)) || !addr.Service(80))
         return false;
     closeSocket(m_conn);
-    if (!connectWithin(m_conn, addr, m_timeout))
+    if (!connectWithin(m_conn, addr, m_timeout)) {
+        address.forget();
         return false;
+    }
     if (!writeAll(m_conn, m_request.data(), m_request.size(), m_timeout))
         return false;
     return readHead();

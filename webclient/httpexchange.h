@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "lookup.h"
 #include "sockio.h"
 
 namespace webclient {
@@ -34,16 +35,18 @@ public:
     HttpExchange(const HttpExchange&) = delete;
     HttpExchange& operator=(const HttpExchange&) = delete;
 
-    // Connects to host, port 80, sends "<method> <path> HTTP/1.0", "Host",
-    // the headers set on the connection, then `extra` (which replaces a
-    // header of the same name), "Content-Length" when body is not empty,
-    // and body; then reads the answer's status line and headers, at most
-    // 64 KiB of them. False when no answer came: no connection, a wait past
-    // the time-out, a head too long, or the connection closed before a
-    // whole status line. A connection closed later in the head still
-    // counts as an answer, with the headers that came.
-    bool send(const wxString& host, const wxString& method, const wxString& path,
-              const HeaderList& extra, const std::string& body);
+    // Connects to host, port 80, at the address kept in `address` (looked
+    // up first when none is kept, forgotten when the connection fails),
+    // sends "<method> <path> HTTP/1.0", "Host", the headers set on the
+    // connection, then `extra` (which replaces a header of the same name),
+    // "Content-Length" when body is not empty, and body; then reads the
+    // answer's status line and headers, at most 64 KiB of them. False when
+    // no answer came: no address, no connection, a wait past the time-out,
+    // a head too long, the connection closed before a whole status line, or
+    // a folded line right after it. A connection closed later in the head
+    // still counts as an answer, with the headers that came.
+    bool send(HostAddress& address, const wxString& host, const wxString& method,
+              const wxString& path, const HeaderList& extra, const std::string& body);
 
     int status() const { return m_status; }
 

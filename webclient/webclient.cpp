@@ -99,7 +99,7 @@ bool WebClient::get(const wxString& path)
         extra.emplace_back("Referer", m_referer);
 
     HttpExchange ex(m_httpGet);
-    if (!ex.send(m_host, "GET", path, extra, std::string()))
+    if (!ex.send(m_address, m_host, "GET", path, extra, std::string()))
         return false;
 
     if (ex.status() == 301) {
@@ -186,7 +186,7 @@ bool WebClient::post(const wxString& path, const wxString& data)
     // Like wxHTTP, an empty post buffer makes the request a GET. The
     // exchange sets "Content-Length" for a non-empty body.
     HttpExchange ex(m_httpPost);
-    if (!ex.send(m_host, data.empty() ? "GET" : "POST", path, extra, webclient::toLatin1(data)))
+    if (!ex.send(m_address, m_host, data.empty() ? "GET" : "POST", path, extra, webclient::toLatin1(data)))
         return false;
     if (ex.status() != 200 && ex.status() != 302)
         return false;
