@@ -45,13 +45,14 @@ bool existingMode(const wxString& target, int& mode)
 // (a blank as %20, control bytes, "[" and the like; an escape already there
 // stays, "?" begins the query). A byte above 127 goes out as the escape of
 // its own Latin-1 code: the parser would escape it as UTF-8, a name the
-// server does not have.
+// server does not have. A "#" is part of the name, not the start of a
+// fragment the parser would drop.
 wxString requestTarget(const wxString& host, const wxString& urlPath)
 {
     static const char hex[] = "0123456789ABCDEF";
     wxString path;
     for (unsigned char c : toLatin1(urlPath)) {
-        if (c < 0x80) {
+        if (c < 0x80 && c != '#') {
             path += wxUniChar(c);
         } else {
             path += '%';

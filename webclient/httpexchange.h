@@ -55,15 +55,15 @@ public:
 
     // True when the body is to be taken as the bytes that follow the head,
     // up to Content-Length or the close: no transfer or content coding
-    // other than identity, and no two different lengths announced.
+    // other than identity, and every length announced a readable number,
+    // the same each time.
     bool plainBody() const;
 
     // The answer's header of that name (any case; the last one when it
     // came twice), trimmed; empty when absent.
     wxString header(const wxString& name) const;
 
-    // The announced body length; -1 when absent or not a number (of two
-    // announced, the last).
+    // The announced body length; -1 when absent. Only good for plainBody().
     int64_t contentLength() const { return m_contentLength; }
 
     // The next bytes of the body, at most n: the rest of what came with the
@@ -83,7 +83,7 @@ private:
     int m_status = 0;
     bool m_headComplete = false;
     int64_t m_contentLength = -1;
-    bool m_lengthsDiffer = false;
+    bool m_lengthUnclear = false;   // unreadable, or two that differ
     std::vector<std::pair<std::string, std::string>> m_headers;
 };
 
