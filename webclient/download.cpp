@@ -46,13 +46,14 @@ bool existingMode(const wxString& target, int& mode)
 // (a blank as %20, control bytes, "[" and the like; an escape already there
 // stays, "?" begins the query). A byte above 127 goes out as the escape of
 // its own Latin-1 code: the parser would escape it as UTF-8, a name the
-// server does not have.
+// server does not have. A "#" is part of the name, not the start of a
+// fragment the parser would drop.
 wxString requestTarget(const wxString& host, const wxString& urlPath)
 {
     static const char hex[] = "0123456789ABCDEF";
     wxString path;
     for (unsigned char c : toLatin1(urlPath)) {
-        if (c < 0x80) {
+        if (c < 0x80 && c != '#') {
             path += wxUniChar(c);
         } else {
             path += '%';
@@ -119,7 +120,7 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
         conn.SetTimeout(downloadWaitSeconds());
     HttpExchange ex(conn);
     const HeaderList agent = {{"User-Agent", wxVERSION_STRING}};
-    if (!ex.send(m_host, "GET", requestTarget(m_host, urlPath), agent, std::string()))
+    if (!ex.send(m_address, m_host, "GET", requestTarget(m_host, urlPath), agent, std::string()))
         return false;
     // Only a 200 carries the file, and only as plain bytes: chunk framing or
     // a compressed body saved as the file would be a broken file.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace webclient {
 
@@ -53,14 +54,6 @@ std::string headLine(const std::string& buf, size_t from, size_t to)
     return buf.substr(from, to - from);
 }
 
-// A Content-Length value: decimal digits only; -1 for anything else.
-int64_t lengthValue(const std::string& digits)
-{
-    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    return std::stoll(digits);
-}
-
 std::string trimmed(const std::string& s)
 {
     size_t b = 0, e = s.size();
@@ -69,6 +62,33 @@ std::string trimmed(const std::string& s)
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
         --e;
     return s.substr(b, e - b);
+}
+
+// A Content-Length value: decimal digits, with any count of leading
+// zeros; a comma-separated list of one value repeated is that value. -1 for
+// anything else: a sign, a blank inside, two values, a number past 63 bits.
+int64_t lengthValue(const std::string& value)
+{
+    const int64_t kMax = std::numeric_limits<int64_t>::max();
+    int64_t length = -1;
+    for (size_t from = 0;;) {
+        const size_t comma = std::min(value.find(',', from), value.size());
+        const std::string item = trimmed(value.substr(from, comma - from));
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos)
+            return -1;
+        int64_t n = 0;
+        for (char c : item) {
+            if (n > (kMax - (c - '0')) / 10)
+                return -1;
+            n = n * 10 + (c - '0');
+        }
+        if (length >= 0 && n != length)
+            return -1;
+        length = n;
+        if (comma == value.size())
+            return length;
+        from = comma + 1;
+    }
 }
 
 void addLine(std::string& out, const wxString& name, const wxString& value)
@@ -104,8 +124,8 @@ HttpExchange::~HttpExchange()
     closeSocket(m_conn);
 }
 
-bool HttpExchange::send(const wxString& host, const wxString& method, const wxString& path,
-                        const HeaderList& extra, const std::string& body)
+bool HttpExchange::send(HostAddress& address, const wxString& host, const wxString& method,
+                        const wxString& path, const HeaderList& extra, const std::string& body)
 {
     m_request = toLatin1(method) + " " + toLatin1(path) + " HTTP/1.0\r\n";
     addLine(m_request, "Host", host);
@@ -126,12 +146,17 @@ bool HttpExchange::send(const wxString& host, const wxString& method, const wxSt
     m_request += "\r\n";
     m_request += body;
 
+    // The name is looked up here, bounded like every wait; the toolkit's
+    // address class gets the number, which it takes without a lookup.
+    const std::string numeric = address.of(host, m_timeout);
     wxIPV4address addr;
-    if (!addr.Hostname(host) || !addr.Service(80))
+    if (numeric.empty() || !addr.Hostname(fromLatin1(numeric)) || !addr.Service(80))
         return false;
     closeSocket(m_conn);
-    if (!connectWithin(m_conn, addr, m_timeout))
+    if (!connectWithin(m_conn, addr, m_timeout)) {
+        address.forget();
         return false;
+    }
     if (!writeAll(m_conn, m_request.data(), m_request.size(), m_timeout))
         return false;
     return readHead();
@@ -194,17 +219,29 @@ bool HttpExchange::readHead()
         return false;
     m_status = code;
 
-    bool lengthSeen = false;
+    // A line that begins with a blank or a tab continues the header line
+    // before it, as HTTP/1.1 folds a long value; never a header of its own.
+    // Right after the status line it has nothing to continue.
+    std::vector<std::string> fields;
     for (size_t i = 1; i < lines.size(); ++i) {
-        const size_t colon = lines[i].find(':');
+        if (lines[i][0] != ' ' && lines[i][0] != '\t')
+            fields.push_back(lines[i]);
+        else if (fields.empty())
+            return false;
+        else
+            fields.back() += " " + trimmed(lines[i]);
+    }
+
+    for (const std::string& field : fields) {
+        const size_t colon = field.find(':');
         if (colon == std::string::npos)
             continue;
-        m_headers.emplace_back(trimmed(lines[i].substr(0, colon)), trimmed(lines[i].substr(colon + 1)));
+        m_headers.emplace_back(trimmed(field.substr(0, colon)), trimmed(field.substr(colon + 1)));
         if (sameName(m_headers.back().first, "Content-Length")) {
             const int64_t length = lengthValue(m_headers.back().second);
-            m_lengthsDiffer = m_lengthsDiffer || (lengthSeen && length != m_contentLength);
-            m_contentLength = length;
-            lengthSeen = true;
+            m_lengthUnclear = m_lengthUnclear || length < 0 || (m_contentLength >= 0 && length != m_contentLength);
+            if (length >= 0)
+                m_contentLength = length;
         }
     }
     return true;
@@ -217,7 +254,7 @@ bool HttpExchange::plainBody() const
             !h.second.empty() && !sameName(h.second, "identity"))
             return false;
     }
-    return !m_lengthsDiffer;
+    return !m_lengthUnclear;
 }
 
 wxString HttpExchange::header(const wxString& name) const

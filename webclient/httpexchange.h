@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "lookup.h"
 #include "sockio.h"
 
 namespace webclient {
@@ -34,16 +35,18 @@ public:
     HttpExchange(const HttpExchange&) = delete;
     HttpExchange& operator=(const HttpExchange&) = delete;
 
-    // Connects to host, port 80, sends "<method> <path> HTTP/1.0", "Host",
-    // the headers set on the connection, then `extra` (which replaces a
-    // header of the same name), "Content-Length" when body is not empty,
-    // and body; then reads the answer's status line and headers, at most
-    // 64 KiB of them. False when no answer came: no connection, a wait past
-    // the time-out, a head too long, or the connection closed before a
-    // whole status line. A connection closed later in the head still
-    // counts as an answer, with the headers that came.
-    bool send(const wxString& host, const wxString& method, const wxString& path,
-              const HeaderList& extra, const std::string& body);
+    // Connects to host, port 80, at the address kept in `address` (looked
+    // up first when none is kept, forgotten when the connection fails),
+    // sends "<method> <path> HTTP/1.0", "Host", the headers set on the
+    // connection, then `extra` (which replaces a header of the same name),
+    // "Content-Length" when body is not empty, and body; then reads the
+    // answer's status line and headers, at most 64 KiB of them. False when
+    // no answer came: no address, no connection, a wait past the time-out,
+    // a head too long, the connection closed before a whole status line, or
+    // a folded line right after it. A connection closed later in the head
+    // still counts as an answer, with the headers that came.
+    bool send(HostAddress& address, const wxString& host, const wxString& method,
+              const wxString& path, const HeaderList& extra, const std::string& body);
 
     int status() const { return m_status; }
 
@@ -52,15 +55,15 @@ public:
 
     // True when the body is to be taken as the bytes that follow the head,
     // up to Content-Length or the close: no transfer or content coding
-    // other than identity, and no two different lengths announced.
+    // other than identity, and every length announced a readable number,
+    // the same each time.
     bool plainBody() const;
 
     // The answer's header of that name (any case; the last one when it
     // came twice), trimmed; empty when absent.
     wxString header(const wxString& name) const;
 
-    // The announced body length; -1 when absent or not a number (of two
-    // announced, the last).
+    // The announced body length; -1 when absent. Only good for plainBody().
     int64_t contentLength() const { return m_contentLength; }
 
     // The next bytes of the body, at most n: the rest of what came with the
@@ -80,7 +83,7 @@ private:
     int m_status = 0;
     bool m_headComplete = false;
     int64_t m_contentLength = -1;
-    bool m_lengthsDiffer = false;
+    bool m_lengthUnclear = false;   // unreadable, or two that differ
     std::vector<std::pair<std::string, std::string>> m_headers;
 };
 

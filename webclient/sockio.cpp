@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace webclient {
 
@@ -34,8 +35,6 @@ const std::chrono::milliseconds kEventBudget(50);
 bool g_abandoned = false;
 Clock::time_point g_lastDispatch;
 
-enum class Ready { Yes, TimedOut, Abandoned };
-
 // The loop whose events a wait here dispatches: the running one, on the
 // GUI thread only.
 wxEventLoopBase* eventLoop()
@@ -54,17 +53,24 @@ void dispatchPending(wxEventLoopBase& loop)
     g_lastDispatch = Clock::now();
 }
 
-// Waits until the socket's descriptor is ready for `events`, at most
-// `seconds`. Errors and a closed peer count as ready: the read or write
-// that follows tells them.
-Ready waitReady(wxSocketBase& sock, short events, long seconds)
+// The socket's descriptor for waitReady; -1 once it has none. Errors and a
+// closed peer count as ready: the read or write that follows tells them.
+std::function<int()> descriptorOf(wxSocketBase& sock)
+{
+    return [&sock] { return sock.GetSocket() == kNoSocket ? -1 : int(sock.GetSocket()); };
+}
+
+} // namespace
+
+Ready waitReady(const std::function<int()>& fd, short events, long seconds)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(std::max(seconds, 0L));
     for (;;) {
         dispatchEventsIfDue();
         if (g_abandoned)
             return Ready::Abandoned;
-        if (sock.GetSocket() == kNoSocket)
+        const int d = fd();
+        if (d < 0)
             return Ready::Yes;
 
         const Clock::time_point now = Clock::now();
@@ -73,7 +79,7 @@ Ready waitReady(wxSocketBase& sock, short events, long seconds)
             left = std::min<Clock::duration>(left, kEventSlice);
         const int ms = int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 
-        struct pollfd p = {int(sock.GetSocket()), events, 0};
+        struct pollfd p = {d, events, 0};
         const int r = ::poll(&p, 1, ms);
         if (r > 0 || (r < 0 && errno != EINTR))
             return Ready::Yes;
@@ -81,8 +87,6 @@ Ready waitReady(wxSocketBase& sock, short events, long seconds)
             return Ready::TimedOut;
     }
 }
-
-} // namespace
 
 bool connectWithin(wxSocketClient& sock, const wxSockAddress& addr, long seconds)
 {
@@ -100,7 +104,7 @@ bool connectWithin(wxSocketClient& sock, const wxSockAddress& addr, long seconds
     sock.SetFlags(wxSOCKET_BLOCK);
     if (connected)
         return true;
-    if (!pending || waitReady(sock, POLLOUT, seconds) != Ready::Yes)
+    if (!pending || waitReady(descriptorOf(sock), POLLOUT, seconds) != Ready::Yes)
         return false;
     // The descriptor is writable: connected or failed, and wx tells which.
     return sock.WaitOnConnect(0, 0) && sock.IsConnected();
@@ -127,7 +131,7 @@ ReadResult readSome(wxSocketBase& sock, char* buf, size_t n, long seconds, size_
     for (;;) {
         if (sock.GetSocket() == kNoSocket)
             return ReadResult::End;
-        switch (waitReady(sock, POLLIN, seconds)) {
+        switch (waitReady(descriptorOf(sock), POLLIN, seconds)) {
         case Ready::Yes:
             break;
         case Ready::TimedOut:
@@ -151,7 +155,7 @@ ReadResult readSome(wxSocketBase& sock, char* buf, size_t n, long seconds, size_
 bool writeAll(wxSocketBase& sock, const char* p, size_t n, long seconds)
 {
     while (n > 0) {
-        if (sock.GetSocket() == kNoSocket || waitReady(sock, POLLOUT, seconds) != Ready::Yes)
+        if (sock.GetSocket() == kNoSocket || waitReady(descriptorOf(sock), POLLOUT, seconds) != Ready::Yes)
             return false;
         const ssize_t r = ::send(int(sock.GetSocket()), p, std::min(n, kMaxChunk), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)

@@ -14,10 +14,19 @@
 #include <wx/socket.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace webclient {
 
 enum class ReadResult { Data, End, Failed, TimedOut };
+
+enum class Ready { Yes, TimedOut, Abandoned };
+
+// Waits until the descriptor that fd() gives is ready for `events` (poll's
+// flags), at most `seconds`, in the way of waits.h. A descriptor below 0
+// (gone while the events ran) and a failed poll count as ready: what
+// follows tells them. Every wait of a request goes through here.
+Ready waitReady(const std::function<int()>& fd, short events, long seconds);
 
 // Connects to addr, waiting at most `seconds`. False when the connection
 // failed, timed out or was abandoned. The socket must be new or closed with

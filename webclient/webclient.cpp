@@ -100,14 +100,16 @@ bool WebClient::get(const wxString& path)
         extra.emplace_back("Referer", m_referer);
 
     HttpExchange ex(m_httpGet);
-    if (!ex.send(m_host, "GET", path, extra, std::string()))
+    if (!ex.send(m_address, m_host, "GET", path, extra, std::string()))
         return false;
 
     if (ex.status() == 301) {
         m_location = ex.header("Location");
         return true;
     }
-    if (ex.status() != 200)
+    // Only plain bytes are a page, as for a file: chunk lines or a
+    // compressed body read as text would be another page.
+    if (ex.status() != 200 || !ex.plainBody())
         return false;
 
     // m_pageLen counts bytes in 32 bits: a longer body is no page.
@@ -198,7 +200,7 @@ bool WebClient::post(const wxString& path, const wxString& data)
     // Like wxHTTP, an empty post buffer makes the request a GET. The
     // exchange sets "Content-Length" for a non-empty body.
     HttpExchange ex(m_httpPost);
-    if (!ex.send(m_host, data.empty() ? "GET" : "POST", path, extra, webclient::toLatin1(data)))
+    if (!ex.send(m_address, m_host, data.empty() ? "GET" : "POST", path, extra, webclient::toLatin1(data)))
         return false;
     if (ex.status() != 200 && ex.status() != 302)
         return false;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "lookup.h"
+
 // A plain web client for one host: fetches pages by path with browser-like
 // headers, holds the last page as Latin-1 text (one character per byte) and
 // scans it line by line or token by token. Failures are a false result or an
@@ -90,6 +92,10 @@ public:
 
 private:
     void init(const wxString& host, int timeoutSeconds);
+
+    // m_host's address, for pages, posts and files alike: a run looks the
+    // name up once.
+    webclient::HostAddress m_address;
 };
 
 #endif

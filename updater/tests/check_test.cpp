@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,15 @@ TEST_F(Check, MixedListingLogsEveryOutcomeInOrder)
     EXPECT_EQ(kBrowser, requests[1].header("User-Agent"));
 }
 
+// A body in HTTP/1.1 chunk framing, in one chunk.
+std::string chunked(const std::string& body)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + body +
+           "\r\n0\r\n\r\n";
+}
+
 TEST_F(Check, ListingRequestFailuresEndWithTheFourLines)
 {
     struct Case { const char* what; bool serve; fakehttp::Reply reply; };
@@ -104,6 +114,8 @@ TEST_F(Check, ListingRequestFailuresEndWithTheFourLines)
         {"500", true, fakehttp::Reply::status(500, "kaputt")},
         {"302", true, fakehttp::Reply::status(302, "", {{"Location", "/anders/"}})},
         {"empty body", true, fakehttp::Reply::ok("")},
+        // Chunk lines are no listing, not even with rows between them.
+        {"chunked", true, fakehttp::Reply().raw(chunked(listingpage::page(listingpage::row("neu.txt"))))},
     };
     for (const Case& c : cases)
     {

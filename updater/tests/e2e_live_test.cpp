@@ -37,19 +37,9 @@ TEST_F(Update, WindowLivesWhileTheListingDrips)
     // A window manager would offer to kill a window that does not answer.
     const std::vector<std::string> protocols = windowProtocols(window);
     ASSERT_NE(protocols.end(), std::find(protocols.begin(), protocols.end(), "_NET_WM_PING"));
-    for (int i = 0; i < 3; ++i)
-    {
-        const long ms = pingWindow(window, 3000);
-        EXPECT_GE(ms, 0) << "ping " << i << " not answered";
-        EXPECT_LT(ms, 500) << "ping " << i;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    expectPingsAnswered(window);
 
-    const Clock::time_point closed = Clock::now();
-    ASSERT_TRUE(requestClose(window));
-    EXPECT_EQ(0, waitForExit(10)) << readFile(m_dir / "update.out");
-    EXPECT_LT(secondsSince(closed), 2.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(closeAndWaitForExit(window), 2.0);
     EXPECT_FALSE(fs::exists(m_work / "main.args"));
     EXPECT_EQ(1u, m_server.requestCount());
     EXPECT_EQ("", toolkitComplaints());
@@ -73,11 +63,7 @@ TEST_F(Update, ClosingDuringADownloadLeavesNoFile)
     ASSERT_TRUE(waitFor([&] { return !partFiles(m_dir).empty(); }, 5)) << "no temporary file";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    const Clock::time_point closed = Clock::now();
-    ASSERT_TRUE(requestClose(window));
-    EXPECT_EQ(0, waitForExit(10)) << readFile(m_dir / "update.out");
-    EXPECT_LT(secondsSince(closed), 2.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(closeAndWaitForExit(window), 2.0);
     EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir));
     EXPECT_EQ(std::vector<std::string>{"main"}, namesIn(m_work));
     EXPECT_EQ(3u, m_server.requestCount());     // 2 listings, the file

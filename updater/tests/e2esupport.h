@@ -6,6 +6,7 @@
 // with a stand-in "./main" that records its arguments, and xdotool as the
 // user. Screenshots are left in the build folder.
 
+#include "fake_dns/resolver.h"
 #include "fake_httpd/fake_httpd.h"
 #include "localtime.h"
 
@@ -14,9 +15,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -149,11 +149,8 @@ inline bool pointHostAtLoopback(const std::string& host, const fs::path& scratch
 {
     if (resolvesToLoopback(host))
         return true;
-    const fs::path hosts = scratch / "hosts";
-    writeFile(hosts, "127.0.0.1 " + host + "\n" + readFile("/etc/hosts"));
-    return unshare(CLONE_NEWNS) == 0 &&
-           mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0 &&
+    return fakedns::privateMounts() &&
+           fakedns::replaceFile("/etc/hosts", "127.0.0.1 " + host + "\n" + readFile("/etc/hosts"), scratch) &&
            resolvesToLoopback(host);
 }
 
@@ -220,14 +217,15 @@ protected:
     }
 
     // The program's window once it is mapped; 0 when it never shows. Also
-    // notes when the server saw the check's first request.
-    unsigned long waitForWindow(double seconds)
+    // notes when the check began: when the server saw its first request, or
+    // when `checkStarted` first held.
+    unsigned long waitForWindow(double seconds, const std::function<bool()>& checkStarted = nullptr)
     {
         unsigned long id = 0;
         bool requested = false;
         int status = 0;
         waitFor([&] {
-            if (!requested && m_server.requestCount() > 0)
+            if (!requested && (checkStarted ? checkStarted() : m_server.requestCount() > 0))
             {
                 requested = true;
                 m_requested = Clock::now();
@@ -255,8 +253,8 @@ protected:
         return std::chrono::duration<double>(m_shown - m_started).count();
     }
 
-    // Seconds from the check's first request reaching the server to the
-    // window showing; 0 when the window came first. The check starts right
+    // Seconds from the check's beginning (its first request reaching the
+    // server) to the window showing; 0 when the window came first. The check starts right
     // after the window is shown, so a window that waits for the check's end
     // shows late by all the server makes it wait; the program's start-up,
     // slow on a loaded machine, does not count.
@@ -281,6 +279,32 @@ protected:
     {
         const int status = waitForStatus(seconds);
         return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // A live window answers the window manager's pings at once: three in a
+    // row, each within half a second.
+    void expectPingsAnswered(unsigned long window)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const long ms = pingWindow(window, 3000);
+            EXPECT_GE(ms, 0) << "ping " << i << " not answered";
+            EXPECT_LT(ms, 500) << "ping " << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+
+    // Closes the window as its close box would and expects the program to
+    // end with status 0: seconds from the close to the end. Returns after
+    // a moment more, in which a program it started would have begun.
+    double closeAndWaitForExit(unsigned long window)
+    {
+        const Clock::time_point closed = Clock::now();
+        EXPECT_TRUE(requestClose(window));
+        EXPECT_EQ(0, waitForExit(10)) << readFile(m_dir / "update.out");
+        const double seconds = secondsSince(closed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return seconds;
     }
 
     void screenshot(unsigned long window, const std::string& name)

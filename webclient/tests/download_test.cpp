@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 using fakehttp::Reply;
+using wctest::bytes;
 using wctest::text;
 
 namespace {
@@ -173,6 +174,7 @@ TEST_F(DownloadTest, NameIsEscapedAsTheToolkitDoesButLatin1AsItsOwnBytes)
         {"/dl/ctl\x01\x7f.txt", "/dl/ctl%01%7f.txt"},
         {"/dl/gro%DF.txt", "/dl/gro%DF.txt"},
         {"/dl/%\xe4", "/dl/%25%E4"},
+        {"/dl/a#b.txt", "/dl/a%23b.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -200,36 +202,63 @@ TEST_F(DownloadTest, NamesUpToTheLongestTheFolderHoldsDownload)
     }
 }
 
-// Only plain bytes after a whole head are a file: chunk framing or a
-// compressed body saved as the file would be a broken file reported as
-// installed.
-TEST_F(DownloadTest, FramingOtherThanPlainBytesIsRefused)
+// One framing rule for pages and files: only plain bytes after a readable
+// head are a page or a file. Chunk framing or a compressed body saved as the
+// file would be a broken file reported as installed; a length that cannot
+// be read is no length to trust, never "read to the close". A short body is
+// no file, but a page keeps what came.
+TEST_F(DownloadTest, PagesAndFilesShareOneFramingRule)
 {
     const std::string head = "HTTP/1.1 200 OK\r\n";
+    // Five bytes, then the close.
+    const auto five = [&](const std::string& lines) { return head + lines + "\r\n12345"; };
+    const auto length = [&](const std::string& value) { return five("Content-Length: " + value + "\r\n"); };
     const struct
     {
         const char* name;
         std::string answer;
-        bool result;
+        const char* file;   // what download writes; nullptr: false, nothing written
+        const char* page;   // what get holds; nullptr: false
     } cases[] = {
-        {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n4\r\ndata\r\n0\r\n\r\n", false},
-        {"gzip", head + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x00", false},
-        {"two lengths", head + "Content-Length: 4\r\nContent-Length: 6\r\n\r\ndata..", false},
-        {"status of four digits", "HTTP/1.1 2000 OK\r\nContent-Length: 4\r\n\r\ndata", false},
-        {"closed inside the head", head + "Content-Length: 0\r\n", false},
-        {"identity codings", head + "Transfer-Encoding: identity\r\nContent-Encoding: Identity\r\n\r\ndata", true},
-        {"the same length twice", head + "Content-Length: 4\r\ncontent-length: 4\r\n\r\ndata", true},
+        {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n4\r\ndata\r\n0\r\n\r\n", nullptr, nullptr},
+        {"gzip", head + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x00", nullptr, nullptr},
+        {"two lengths", head + "Content-Length: 4\r\nContent-Length: 6\r\n\r\ndata..", nullptr, nullptr},
+        {"status of four digits", "HTTP/1.1 2000 OK\r\nContent-Length: 4\r\n\r\ndata", nullptr, nullptr},
+        {"closed inside the head", head + "Content-Length: 0\r\n", nullptr, nullptr},
+        {"identity codings", head + "Transfer-Encoding: identity\r\nContent-Encoding: Identity\r\n\r\ndata", "data",
+         "data"},
+        {"the same length twice", head + "Content-Length: 4\r\ncontent-length: 4\r\n\r\ndata", "data", "data"},
+        // Lengths as they may be spelled, each before the same five bytes.
+        {"+10", length("+10"), nullptr, nullptr},
+        {"-5", length("-5"), nullptr, nullptr},
+        {"1O", length("1O"), nullptr, nullptr},
+        {"10, 11", length("10, 11"), nullptr, nullptr},
+        {"past 64 bits", length("18446744073709551617"), nullptr, nullptr},
+        {"past 63 bits", length("9223372036854775808"), nullptr, nullptr},
+        {"empty", length(""), nullptr, nullptr},
+        {"two numbers", length("3 3"), nullptr, nullptr},
+        {"10, 10: short", length("10, 10"), nullptr, "12345"},
+        {"19 characters: short", length("0000000000000000010"), nullptr, "12345"},
+        {"leading zeros", length("0000000000000000000000003"), "123", "123"},
+        {"3,3 ,<tab>3", length("3,3 ,\t3"), "123", "123"},
+        {"5", length("5"), "12345", "12345"},
+        // A folded line continues the one before it.
+        {"folded into another header", five("X-Note: a\r\n Content-Length: 3\r\n"), "12345", "12345"},
+        {"folded into the length", five("Content-Length: 5\r\n\t3\r\n"), nullptr, nullptr},
+        {"folded after the status line", five(" Content-Length: 3\r\n"), nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.clear();
         server.on("/f", Reply().raw(c.answer).close());
         std::remove(path("f").c_str());
-        EXPECT_EQ(client.download("/f", text(path("f"))), c.result);
-        EXPECT_EQ(names(), c.result ? std::vector<std::string>{"f"} : std::vector<std::string>());
-        if (c.result) {
-            EXPECT_EQ(readFile(path("f")), "data");
+        EXPECT_EQ(client.download("/f", text(path("f"))), c.file != nullptr);
+        EXPECT_EQ(names(), c.file ? std::vector<std::string>{"f"} : std::vector<std::string>());
+        if (c.file) {
+            EXPECT_EQ(readFile(path("f")), c.file);
         }
+        EXPECT_EQ(client.get("/f"), c.page != nullptr);
+        EXPECT_EQ(bytes(client.m_page), c.page ? c.page : "");
     }
 }
 

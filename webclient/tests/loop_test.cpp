@@ -30,6 +30,7 @@ protected:
         ASSERT_TRUE(wxApp::IsMainLoopRunning());
         m_ticker.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ++m_ticks; });
         m_ticker.Start(20);
+        m_abandon.Bind(wxEVT_TIMER, [](wxTimerEvent&) { webclient::abandonWaits(); });
         webclient::setDownloadWaitSeconds(2);
     }
 
@@ -52,6 +53,10 @@ protected:
         return r;
     }
 
+    // The window closing in `ms` milliseconds: an event handler abandons
+    // the waits.
+    void abandonAfter(int ms) { m_abandon.StartOnce(ms); }
+
     std::string fileBytes() const
     {
         std::ifstream in(m_file, std::ios::binary);
@@ -65,6 +70,7 @@ protected:
 
 private:
     wxTimer m_ticker;
+    wxTimer m_abandon;
     int m_ticks = 0;
 };
 
@@ -130,6 +136,38 @@ TEST_F(LoopTest, DownloadKeepsEventsGoingWhileItWaits)
     }
 }
 
+// A name server that never answers: the lookup is one of the request's
+// waits, bounded by its time-out (the page's, the download's own) while the
+// events go on, and abandoned at once like any other.
+TEST_F(LoopTest, NameLookupWaitsLikeTheSocket)
+{
+    wctest::useTestNameServer();
+    fakedns::Server dns;
+    ASSERT_TRUE(dns.start(fakedns::Server::kSilent)) << dns.error();
+    WebClient named{wctest::kNamedHost, 2};
+
+    Stopwatch sw;
+    EXPECT_FALSE(withEvents(2, [&] { return named.get("/p"); }));
+    EXPECT_GE(sw.seconds(), 1.9);
+    EXPECT_LT(sw.seconds(), 2.5);
+    EXPECT_TRUE(named.m_page.empty());
+
+    webclient::setDownloadWaitSeconds(1);
+    Stopwatch sw2;
+    EXPECT_FALSE(withEvents(1, [&] { return named.download("/f", wctest::text(m_file)); }));
+    EXPECT_GE(sw2.seconds(), 0.9);
+    EXPECT_LT(sw2.seconds(), 1.5);
+    EXPECT_EQ(fileBytes(), "");
+
+    abandonAfter(300);
+    Stopwatch sw3;
+    EXPECT_FALSE(named.get("/p"));
+    EXPECT_LT(sw3.seconds(), 0.6);
+    webclient::resumeWaits();
+    EXPECT_GE(dns.queryCount(), 3u);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
 // The window closing while a request waits: a handler abandons the waits,
 // and the request ends at once, leaving no file, however long the server
 // would still take.
@@ -146,17 +184,14 @@ TEST_F(LoopTest, AnEventHandlerCanAbandonTheRequest)
 
     WebClient slow{"localhost", 30};
     webclient::setDownloadWaitSeconds(30);
-    wxTimer abandon;
-    abandon.Bind(wxEVT_TIMER, [](wxTimerEvent&) { webclient::abandonWaits(); });
-
-    abandon.StartOnce(300);
+    abandonAfter(300);
     Stopwatch sw;
     EXPECT_FALSE(slow.get("/quiet"));
     EXPECT_LT(sw.seconds(), 1.5);
     EXPECT_TRUE(slow.m_page.empty());
 
     webclient::resumeWaits();
-    abandon.StartOnce(300);
+    abandonAfter(300);
     Stopwatch sw2;
     EXPECT_FALSE(slow.download("/drip", wctest::text(target)));
     EXPECT_LT(sw2.seconds(), 1.5);

@@ -2,6 +2,8 @@
 #define KORVEL_WEBCLIENT_TESTS_SUPPORT_H
 
 #include "downloadwait.h"
+#include "fake_dns/fake_dns.h"
+#include "fake_dns/resolver.h"
 #include "fake_httpd/fake_httpd.h"
 #include "stopwatch.h"
 #include "latin1.h"
@@ -66,6 +68,21 @@ inline bool underAddressSanitizer()
 
 // What the toolkit logged (wxLog) since the last check; must stay empty.
 std::vector<std::string>& toolkitLog();
+
+// A host name that only the test's name server knows.
+const char kNamedHost[] = "update.korvel.test";
+
+// From now on this process asks the test's name server (fakedns::Server on
+// 127.0.0.1:53) for every name missing from the hosts file; "localhost"
+// stays where it is.
+inline void useTestNameServer()
+{
+    char tmpl[] = "/tmp/wcdns-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    EXPECT_TRUE(fakedns::useOwnResolver(tmpl, kNamedHost));
+    // The mounts keep the files they show.
+    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
+}
 
 // A loopback server on 127.0.0.1:80 (each test process has its own network
 // namespace).
