@@ -153,6 +153,7 @@ TEST_F(Update, ClosingDuringAFastEndlessListingEndsAtOnce)
     const Clock::time_point closed = Clock::now();
     ASSERT_TRUE(requestClose(window));
     EXPECT_EQ(0, waitForExit(10)) << readFile(m_dir / "update.out");
+    std::printf("closed to exit: %.2f s\n", secondsSince(closed));
     EXPECT_LT(secondsSince(closed), 1.0);
     EXPECT_EQ(std::vector<std::string>{"main"}, namesIn(m_work));
     EXPECT_EQ("", toolkitComplaints());
