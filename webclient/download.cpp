@@ -137,6 +137,8 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
     if (exists && !wxFile::Access(localFile, wxFile::write))
         return false;
 
+    // Memory first: nothing may throw once the temporary file exists.
+    std::vector<char> buf(kBlock);
     wxFile out;
     wxString tempName;
     LiveTempFile live;
@@ -146,7 +148,6 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
         wxFileName(tempName).SetPermissions(mode);
 
     const int64_t announced = ex.contentLength();
-    std::vector<char> buf(kBlock);
     int64_t copied = 0;
     bool complete = false;
     for (;;) {
