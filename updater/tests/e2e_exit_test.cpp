@@ -36,7 +36,7 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             dup2(fds[1], 3);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24",
                    static_cast<char*>(nullptr));
             _exit(127);
         }
