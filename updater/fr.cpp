@@ -6,12 +6,10 @@
 
 #include "waits.h"
 
-#include <wx/evtloop.h>
 #include <wx/icon.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #ifdef __WXGTK__
@@ -66,9 +64,6 @@ void FR::appendLog(const wxString& line)
 
 void FR::dispatchQueuedInput()
 {
-    wxEventLoopBase* const loop = wxEventLoopBase::GetActive();
-    if (!loop || !loop->IsRunning())
-        return;
 #ifdef __WXGTK__
     // A round trip to the display: then every click and key it took before
     // waits in this program's queue.
@@ -77,9 +72,7 @@ void FR::dispatchQueuedInput()
         XSync(static_cast<Display*>(display.dpy), False);
 #endif
     // However much came, the button is enabled in a moment.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (loop->Pending() && std::chrono::steady_clock::now() < end)
-        loop->Dispatch();
+    webclient::dispatchPendingEvents(1000);
 }
 
 // ----------------------------------------------------------------------------

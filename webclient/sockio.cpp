@@ -45,9 +45,9 @@ wxEventLoopBase* eventLoop()
     return loop && loop->IsRunning() ? loop : nullptr;
 }
 
-void dispatchPending(wxEventLoopBase& loop)
+void dispatchPending(wxEventLoopBase& loop, Clock::duration budget)
 {
-    const Clock::time_point end = Clock::now() + kEventBudget;
+    const Clock::time_point end = Clock::now() + budget;
     while (!g_abandoned && loop.Pending() && Clock::now() < end)
         loop.Dispatch();
     g_lastDispatch = Clock::now();
@@ -172,7 +172,13 @@ void dispatchEventsIfDue()
 {
     wxEventLoopBase* loop = eventLoop();
     if (loop && Clock::now() - g_lastDispatch >= kEventSlice)
-        dispatchPending(*loop);
+        dispatchPending(*loop, kEventBudget);
+}
+
+void dispatchPendingEvents(long budgetMs)
+{
+    if (wxEventLoopBase* loop = eventLoop())
+        dispatchPending(*loop, std::chrono::milliseconds(budgetMs));
 }
 
 void abandonWaits()

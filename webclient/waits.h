@@ -18,6 +18,11 @@ namespace webclient {
 // event loop.
 void dispatchEventsIfDue();
 
+// Dispatches the toolkit's pending events now, until none is left or
+// budgetMs have passed. Does nothing where dispatchEventsIfDue() does
+// nothing.
+void dispatchPendingEvents(long budgetMs);
+
 // From now on every wait ends at once, as failed: the run abandons its
 // request. resumeWaits() lets waits wait again.
 void abandonWaits();
