@@ -2,6 +2,7 @@
 
 #include "fr.h"
 #include "latin1.h"
+#include "pathguard.h"
 
 #include "waits.h"
 #include "webclient.h"
@@ -80,6 +81,11 @@ bool nextListingRow(WebClient& client, ListingRow& row)
 
 LocalFile localFileAgainst(const wxString& name, const wxString& date)
 {
+    // A name with a NUL would be looked up cut short, as another file; one
+    // too long for a file is none.
+    if (!canNameFile(name))
+        return LocalFile::Missing;
+
     // As wxFileExists, trailing separators are no part of the name: "sub/"
     // is the file "sub".
     size_t length = name.length();
@@ -89,9 +95,6 @@ LocalFile localFileAgainst(const wxString& name, const wxString& date)
     // One stat for both questions, through the file-name conversion. Its
     // st_mtime is the full time_t: the toolkit's wxFileModificationTime
     // gives -1 past 2038 and asserts on a file dated -1.
-    // A name with a NUL would be looked up cut short, as another file.
-    if (name.find(wxUniChar(0)) != wxString::npos)
-        return LocalFile::Missing;
     wxStructStat st;
     const int failed = length == name.length() ? wxStat(name, &st) : wxStat(name.Left(length), &st);
     if (failed || !S_ISREG(st.st_mode))
