@@ -11,10 +11,8 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/uri.h>
-#include <wx/utils.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -73,14 +71,9 @@ wxString requestTarget(const wxString& host, const wxString& urlPath)
 // name the folder can hold can be downloaded.
 bool createTemp(const wxString& target, wxFile& file, wxString& tempName, LiveTempFile& live)
 {
-    static std::minstd_rand random(std::random_device{}() ^ unsigned(wxGetProcessId()));
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     const wxString folder = wxFileName(target).GetPath(wxPATH_GET_SEPARATOR);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        wxString name = ".dl-";
-        for (int i = 0; i < 6; ++i)
-            name += letters[random() % (sizeof letters - 1)];
-        tempName = folder + name + ".part";
+        tempName = folder + fromLatin1(newTempName());
         if (file.Create(tempName, false, wxS_DEFAULT)) {
             if (live.claim(file.fd(), tempName))
                 return true;

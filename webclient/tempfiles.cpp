@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <random>
 
 namespace webclient {
 
@@ -30,20 +31,36 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Exactly the names createTemp gives: ".dl-", six of [a-z0-9], ".part".
+// The temporary names: ".dl-", six of [a-z0-9], ".part".
+const char kPrefix[] = ".dl-";
+const char kSuffix[] = ".part";
+const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+const size_t kRandom = 6;
+
+// Exactly the names newTempName() gives.
 bool isTempName(const char* name)
 {
-    if (std::strlen(name) != 15 || std::strncmp(name, ".dl-", 4) != 0 || std::strcmp(name + 10, ".part") != 0)
+    const size_t prefix = sizeof kPrefix - 1;
+    if (std::strlen(name) != prefix + kRandom + sizeof kSuffix - 1 || std::strncmp(name, kPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + kRandom, kSuffix) != 0)
         return false;
-    for (int i = 4; i < 10; ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+    for (size_t i = prefix; i < prefix + kRandom; ++i) {
+        if (!std::strchr(kLetters, name[i]))
             return false;
     }
     return true;
 }
 
 } // namespace
+
+std::string newTempName()
+{
+    static std::minstd_rand random(std::random_device{}() ^ unsigned(getpid()));
+    std::string name = kPrefix;
+    for (size_t i = 0; i < kRandom; ++i)
+        name += kLetters[random() % (sizeof kLetters - 1)];
+    return name + kSuffix;
+}
 
 bool LiveTempFile::claim(int fd, const wxString& name)
 {

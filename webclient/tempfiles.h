@@ -10,7 +10,12 @@
 
 #include <wx/string.h>
 
+#include <string>
+
 namespace webclient {
+
+// A new name of that form, at random.
+std::string newTempName();
 
 // The running download's claim on its temporary file, from its creation
 // until it is renamed or removed.
