@@ -29,9 +29,7 @@ TEST_F(Update, WindowLivesWhileTheListingDrips)
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 1; }, 5));
 
     // Painted: the list holds its first line, the check, and nothing after.
-    // The list's inside: the window less the borders and the button's row.
-    const auto listLines = [&] { return textLinesIn(window, 10, 10, 377 - 20, 489 - 70); };
-    EXPECT_TRUE(waitFor([&] { return listLines() == 1; }, 2)) << listLines() << " lines in the list";
+    EXPECT_TRUE(waitFor([&] { return listLines(window) == 1; }, 2)) << listLines(window) << " lines in the list";
     screenshot(window, "update-e2e-drip.png");
 
     // A window manager would offer to kill a window that does not answer.

@@ -15,12 +15,6 @@ using dirscan::namesIn;
 
 const uint64_t kMiB = 1024 * 1024;
 
-// The list's inside: the window less the borders and the button's row.
-int listLines(unsigned long window)
-{
-    return textLinesIn(window, 10, 10, 377 - 20, 489 - 70);
-}
-
 // Clicks on "weiter" and Return and space, while the run scans a listing of
 // millions of lines without a row: none of it starts the main program, not
 // even once "weiter" is enabled. The next click does.

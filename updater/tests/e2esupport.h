@@ -94,6 +94,14 @@ inline std::string shell(const std::string& cmd)
     return pclose(p) == 0 ? out : std::string();
 }
 
+// Lines of text in the program's log list as it shows; -1 when the window
+// is not shown. The list's inside: the window less the borders and the
+// button's row.
+inline int listLines(unsigned long window)
+{
+    return textLinesIn(window, 10, 10, 377 - 20, 489 - 70);
+}
+
 inline double secondsSince(Clock::time_point t)
 {
     return std::chrono::duration<double>(Clock::now() - t).count();
