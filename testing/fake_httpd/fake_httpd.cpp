@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace fakehttp {
 
@@ -63,20 +63,27 @@ bool sendAll(int fd, const char* p, size_t n)
     return true;
 }
 
+// Not sendfile(): it raises SIGPIPE when the client has gone, which would
+// end the server (and an in-process test with it).
 bool sendFile(int fd, const std::string& path)
 {
     int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    struct stat st;
-    bool ok = ::fstat(in, &st) == 0;
-    off_t off = 0;
-    while (ok && off < st.st_size) {
-        ssize_t w = ::sendfile(fd, in, &off, size_t(st.st_size - off));
-        if (w < 0 && errno == EINTR)
+    std::vector<char> buf(256 * 1024);
+    bool ok = true;
+    for (;;) {
+        const ssize_t r = ::read(in, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR)
             continue;
-        if (w <= 0)
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        if (!sendAll(fd, buf.data(), size_t(r))) {
             ok = false;
+            break;
+        }
     }
     ::close(in);
     return ok;

@@ -94,6 +94,38 @@ TEST_F(FakeHttpdTest, ScriptedFaults)
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
 }
 
+// A client that stops reading mid-body and goes: the server carries on
+// with the next request, whether the body came from memory or from a file.
+TEST_F(FakeHttpdTest, SurvivesAClientThatGoesAwayMidBody)
+{
+    char path[] = "/tmp/fakehttpdXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string big(32 * 1024 * 1024, 'x');
+    ASSERT_EQ(ssize_t(big.size()), ::write(fd, big.data(), big.size()));
+    ::close(fd);
+    server.on("/file", fakehttp::Reply::okFile(path));
+    server.on("/memory", fakehttp::Reply::ok(big));
+    server.on("/next", fakehttp::Reply::ok("still here"));
+
+    for (const char* target : {"/file", "/memory"}) {
+        const int c = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(80);
+        ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+        ASSERT_EQ(0, ::connect(c, reinterpret_cast<sockaddr*>(&sa), sizeof sa));
+        const std::string req = std::string("GET ") + target + " HTTP/1.0\r\n\r\n";
+        ::send(c, req.data(), req.size(), MSG_NOSIGNAL);
+        char buf[4096];
+        EXPECT_GT(::recv(c, buf, sizeof buf, 0), 0) << target;
+        ::close(c);     // unread bytes: the server's next write meets a reset
+        EXPECT_NE(roundTrip(80, "GET /next HTTP/1.0\r\n\r\n").find("\r\n\r\nstill here"), std::string::npos)
+            << "after " << target;
+    }
+    ::unlink(path);
+}
+
 TEST(CaseFile, ReadsRepliesWithEscapesFilesAndFaults)
 {
     char dir[] = "/tmp/casefileXXXXXX";
