@@ -253,21 +253,25 @@ TEST_F(Check, NamesOfAnyBytesAndLengthArrive)
     const std::string korvel = "Korvel" + std::string(249, 'k');    // 255 bytes, "_neu" has no room
     startServer();
     m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(
-        listingpage::row(latin1) + listingpage::row("a#b.txt") + listingpage::row(longest) +
-        listingpage::row(korvel))));
+        listingpage::row(latin1) + listingpage::row("a#b.txt") + listingpage::row("q?x.txt") +
+        listingpage::row(longest) + listingpage::row(korvel))));
     m_server.on("/KVL/update/gr%F6%DF" "e.txt", fakehttp::Reply::ok("latin1"));
     // "#" is no fragment: the file is not "a".
     m_server.on("/KVL/update/a%23b.txt", fakehttp::Reply::ok("raute"));
     m_server.on("/KVL/update/a", fakehttp::Reply::ok("nur a"));
+    // Nor is "?" a query, which a server would answer with the file "q".
+    m_server.on("/KVL/update/q%3Fx.txt", fakehttp::Reply::ok("frage"));
+    m_server.on("/KVL/update/q?x.txt", fakehttp::Reply::ok("nur q"));
     m_server.on("/KVL/update/" + longest, fakehttp::Reply::ok("lang"));
     m_server.on("/KVL/update/" + korvel, fakehttp::Reply::ok("korvel"));
     existing(korvel, "alt");
 
-    const Lines expected = {kChecking, kLoading, installed(latin1), installed("a#b.txt"), installed(longest),
-                            cannotRead(korvel), kClick};
+    const Lines expected = {kChecking, kLoading, installed(latin1), installed("a#b.txt"), installed("q?x.txt"),
+                            installed(longest), cannotRead(korvel), kClick};
     EXPECT_EQ(expected, runCheck());
     EXPECT_EQ("latin1", readFile(latin1));
     EXPECT_EQ("raute", readFile("a#b.txt"));
+    EXPECT_EQ("frage", readFile("q?x.txt"));
     EXPECT_EQ("lang", readFile(longest));
     EXPECT_EQ("alt", readFile(korvel));
     EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir.path()));

@@ -175,6 +175,9 @@ TEST_F(DownloadTest, NameIsEscapedAsTheToolkitDoesButLatin1AsItsOwnBytes)
         {"/dl/gro%DF.txt", "/dl/gro%DF.txt"},
         {"/dl/%\xe4", "/dl/%25%E4"},
         {"/dl/a#b.txt", "/dl/a%23b.txt"},
+        // "?" is part of the name too, not the start of a query.
+        {"/dl/q?x.txt", "/dl/q%3Fx.txt"},
+        {"/dl/?#?", "/dl/%3F%23%3F"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
