@@ -107,8 +107,17 @@ std::string chunked(const std::string& body)
 
 TEST_F(Check, ListingRequestFailuresEndWithTheFourLines)
 {
+    // A listing whose row for a missing file came, but not the rest.
+    const std::string page = listingpage::page(listingpage::row("neu.txt") + listingpage::row("weiter.txt"));
+    const std::string half = page.substr(0, page.find("weiter.txt"));
     struct Case { const char* what; bool serve; fakehttp::Reply reply; };
     const Case cases[] = {
+        // Not whole: cut short of its length, or reset, with or without one.
+        {"closed short of its length", true, fakehttp::Reply().raw(listingpage::okHead(page.size()) + half).close()},
+        {"reset short of its length", true, fakehttp::Reply().raw(listingpage::okHead(page.size()) + half).reset()},
+        {"reset without a length", true, fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + half).reset()},
+        // Compressed, it is no text to read.
+        {"gzip", true, fakehttp::Reply::status(200, page, {{"Content-Encoding", "gzip"}})},
         {"no server", false, fakehttp::Reply::ok("x")},
         {"404", true, fakehttp::Reply::status(404, "nicht da")},
         {"500", true, fakehttp::Reply::status(500, "kaputt")},

@@ -130,24 +130,43 @@ INSTANTIATE_TEST_SUITE_P(
                     4 * kMiB, 0}),
     [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
 
-// A listing that goes quiet halfway is read as far as it came, by the check
-// and again by the run, each after its time-out; the row cut off is no row.
-TEST_F(Check, ListingQuietHalfwayIsReadAsFarAsItCame)
+// A listing that goes quiet halfway short of its length is known to be cut:
+// the check fails after its time-out. Without a length nothing tells the
+// quiet from the end: it is read as far as it came, by the check and again
+// by the run, each after its time-out; the row cut off is no row.
+TEST_F(Check, ListingQuietHalfwayFailsOrIsReadAsFarAsItCame)
 {
-    startServer();
     const std::string page = listingpage::page(listingpage::row("neu.txt") + listingpage::row("halb.txt"));
     const std::string half = page.substr(0, page.find("halb.txt") + 40);
-    m_server.on(kListing, fakehttp::Reply().raw(okHead(page.size()) + half).stall());
-    m_server.on("/KVL/update/neu.txt", fakehttp::Reply::ok("neu"));
-    m_server.on("/KVL/update/halb.txt", fakehttp::Reply::ok("halb"));
+    const struct
+    {
+        const char* what;
+        std::string head;
+        Lines lines;
+        std::vector<std::string> targets;
+        double atLeast, below;      // one time-out, or the check's and the run's
+    } cases[] = {
+        {"short of its length", okHead(page.size()), kFailed, {kListing}, 4.5, 9.0},
+        {"without a length", "HTTP/1.1 200 OK\r\n\r\n", {kChecking, kLoading, installed("neu.txt"), kClick},
+         {kListing, kListing, "/KVL/update/neu.txt"}, 9.0, 20.0},
+    };
+    startServer();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::remove("neu.txt");
+        m_server.clear();
+        m_server.on(kListing, fakehttp::Reply().raw(c.head + half).stall());
+        m_server.on("/KVL/update/neu.txt", fakehttp::Reply::ok("neu"));
+        m_server.on("/KVL/update/halb.txt", fakehttp::Reply::ok("halb"));
 
-    Stopwatch sw;
-    EXPECT_EQ((Lines{kChecking, kLoading, installed("neu.txt"), kClick}), runCheck());
-    EXPECT_GE(sw.seconds(), 9.0);
-    EXPECT_LT(sw.seconds(), 20.0);
-    EXPECT_EQ("neu", readFile("neu.txt"));
-    EXPECT_FALSE(fileExists("halb.txt"));
-    EXPECT_EQ((std::vector<std::string>{kListing, kListing, "/KVL/update/neu.txt"}), targets());
+        Stopwatch sw;
+        EXPECT_EQ(c.lines, runCheck());
+        EXPECT_GE(sw.seconds(), c.atLeast);
+        EXPECT_LT(sw.seconds(), c.below);
+        EXPECT_FALSE(fileExists("halb.txt"));
+        EXPECT_EQ(c.targets, targets());
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -80,6 +80,7 @@ TEST_F(LoopTest, GetKeepsEventsGoingWhileItWaits)
     server.on("/drip", Reply().raw("HTTP/1.0 200 OK\r\n\r\na").sleepMs(300).raw("b").sleepMs(300).raw("c"));
     server.on("/none", Reply().stall());
     server.on("/half", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\nhalf").stall());
+    server.on("/half-no-length", Reply().raw("HTTP/1.0 200 OK\r\n\r\nhalf").stall());
     EXPECT_TRUE(withEvents(0.6, [&] { return client.get("/slow"); }));
     EXPECT_EQ(client.m_page, "listing");
     EXPECT_TRUE(withEvents(0.6, [&] { return client.get("/drip"); }));
@@ -87,9 +88,13 @@ TEST_F(LoopTest, GetKeepsEventsGoingWhileItWaits)
 
     Stopwatch sw;
     EXPECT_FALSE(withEvents(2, [&] { return client.get("/none"); }));
-    EXPECT_TRUE(withEvents(2, [&] { return client.get("/half"); }));
+    // Quiet short of its length, the page is known cut: no page. Without a
+    // length, what came before the quiet is the page.
+    EXPECT_FALSE(withEvents(2, [&] { return client.get("/half"); }));
+    EXPECT_TRUE(client.m_page.empty());
+    EXPECT_TRUE(withEvents(2, [&] { return client.get("/half-no-length"); }));
     EXPECT_EQ(client.m_page, "half");
-    EXPECT_LT(sw.seconds(), 6.0);
+    EXPECT_LT(sw.seconds(), 8.5);
 }
 
 TEST_F(LoopTest, PostKeepsEventsGoingWhileItWaits)
