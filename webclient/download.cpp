@@ -112,8 +112,10 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
     const HeaderList agent = {{"User-Agent", wxVERSION_STRING}};
     if (!ex.send(m_address, m_host, "GET", requestTarget(m_host, urlPath), agent, std::string()))
         return false;
-    // Only a 200 carries the file, and only as plain bytes: chunk framing or
-    // a compressed body saved as the file would be a broken file.
+    // Only a 200 carries the file, and only as plain bytes: chunk framing
+    // saved as the file would be a broken file. A content coding is the
+    // file's own (a .gz that the server names gzip): nobody asked for one,
+    // so the bytes are the file as stored.
     if (!ex.headComplete() || ex.status() != 200 || !ex.plainBody())
         return false;
 

@@ -247,14 +247,23 @@ bool HttpExchange::readHead()
     return true;
 }
 
-bool HttpExchange::plainBody() const
+bool HttpExchange::codedAs(const std::string& name) const
 {
     for (const auto& h : m_headers) {
-        if ((sameName(h.first, "Transfer-Encoding") || sameName(h.first, "Content-Encoding")) &&
-            !h.second.empty() && !sameName(h.second, "identity"))
-            return false;
+        if (sameName(h.first, name) && !h.second.empty() && !sameName(h.second, "identity"))
+            return true;
     }
-    return !m_lengthUnclear;
+    return false;
+}
+
+bool HttpExchange::plainBody() const
+{
+    return !codedAs("Transfer-Encoding") && !m_lengthUnclear;
+}
+
+bool HttpExchange::contentCoded() const
+{
+    return codedAs("Content-Encoding");
 }
 
 wxString HttpExchange::header(const wxString& name) const

@@ -107,9 +107,9 @@ bool WebClient::get(const wxString& path)
         m_location = ex.header("Location");
         return true;
     }
-    // Only plain bytes are a page, as for a file: chunk lines or a
+    // Only plain bytes are a page, framed as a file's: chunk lines or a
     // compressed body read as text would be another page.
-    if (ex.status() != 200 || !ex.plainBody())
+    if (ex.status() != 200 || !ex.plainBody() || ex.contentCoded())
         return false;
 
     // m_pageLen counts bytes in 32 bits: a longer body is no page.

@@ -206,10 +206,11 @@ TEST_F(DownloadTest, NamesUpToTheLongestTheFolderHoldsDownload)
 }
 
 // One framing rule for pages and files: only plain bytes after a readable
-// head are a page or a file. Chunk framing or a compressed body saved as the
-// file would be a broken file reported as installed; a length that cannot
-// be read is no length to trust, never "read to the close". A short body is
-// no file, but a page keeps what came.
+// head are a page or a file. Chunk framing saved as the file would be a
+// broken file reported as installed; a length that cannot be read is no
+// length to trust, never "read to the close"; a body short of its length is
+// neither. A content coding is the file's own (a .gz served as gzip is the
+// file as stored, and nobody asked for a coding), but a page must be text.
 TEST_F(DownloadTest, PagesAndFilesShareOneFramingRule)
 {
     const std::string head = "HTTP/1.1 200 OK\r\n";
@@ -224,7 +225,12 @@ TEST_F(DownloadTest, PagesAndFilesShareOneFramingRule)
         const char* page;   // what get holds; nullptr: false
     } cases[] = {
         {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n4\r\ndata\r\n0\r\n\r\n", nullptr, nullptr},
-        {"gzip", head + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x00", nullptr, nullptr},
+        {"gzip", head + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x08", "\x1f\x8b\x08\x08",
+         nullptr},
+        {"x-gzip to the close", head + "Content-Encoding: x-gzip\r\n\r\n\x1f\x8b\x08\x08\xff", "\x1f\x8b\x08\x08\xff",
+         nullptr},
+        {"coded and chunked", head + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n4\r\ndata\r\n",
+         nullptr, nullptr},
         {"two lengths", head + "Content-Length: 4\r\nContent-Length: 6\r\n\r\ndata..", nullptr, nullptr},
         {"status of four digits", "HTTP/1.1 2000 OK\r\nContent-Length: 4\r\n\r\ndata", nullptr, nullptr},
         {"closed inside the head", head + "Content-Length: 0\r\n", nullptr, nullptr},
