@@ -35,9 +35,9 @@ public:
     HttpExchange(const HttpExchange&) = delete;
     HttpExchange& operator=(const HttpExchange&) = delete;
 
-    // Connects to host, port 80, at the address kept in `address` (looked
-    // up first when none is kept, forgotten when the connection fails),
-    // sends "<method> <path> HTTP/1.0", "Host", the headers set on the
+    // Connects to host, port 80, at the addresses `address` gives, in turn
+    // (looked up first when none is kept, looked up again by the next
+    // request when the connection fails on all), sends "<method> <path> HTTP/1.0", "Host", the headers set on the
     // connection, then `extra` (which replaces a header of the same name),
     // "Content-Length" when body is not empty, and body; then reads the
     // answer's status line and headers, at most 64 KiB of them. False when

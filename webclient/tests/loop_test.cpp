@@ -141,35 +141,38 @@ TEST_F(LoopTest, DownloadKeepsEventsGoingWhileItWaits)
     }
 }
 
-// A name server that never answers: the lookup is one of the request's
-// waits, bounded by its time-out (the page's, the download's own) while the
-// events go on, and abandoned at once like any other.
-TEST_F(LoopTest, NameLookupWaitsLikeTheSocket)
+// A name server that never answers: the lookup waits for the resolver,
+// longer than a request's time-out (the page's, the download's own), while
+// the events go on, and is abandoned at once like any other wait.
+TEST_F(LoopTest, NameLookupOutlastsTheTimeOutAndEndsWhenAbandoned)
 {
     wctest::useTestNameServer();
     fakedns::Server dns;
     ASSERT_TRUE(dns.start(fakedns::Server::kSilent)) << dns.error();
     WebClient named{wctest::kNamedHost, 2};
 
+    abandonAfter(3000);
     Stopwatch sw;
-    EXPECT_FALSE(withEvents(2, [&] { return named.get("/p"); }));
-    EXPECT_GE(sw.seconds(), 1.9);
-    EXPECT_LT(sw.seconds(), 2.5);
+    EXPECT_FALSE(withEvents(3, [&] { return named.get("/p"); }));
+    EXPECT_GE(sw.seconds(), 2.9);
+    EXPECT_LT(sw.seconds(), 3.5);
     EXPECT_TRUE(named.m_page.empty());
+    webclient::resumeWaits();
 
     webclient::setDownloadWaitSeconds(1);
+    abandonAfter(2000);
     Stopwatch sw2;
-    EXPECT_FALSE(withEvents(1, [&] { return named.download("/f", wctest::text(m_file)); }));
-    EXPECT_GE(sw2.seconds(), 0.9);
-    EXPECT_LT(sw2.seconds(), 1.5);
+    EXPECT_FALSE(withEvents(2, [&] { return named.download("/f", wctest::text(m_file)); }));
+    EXPECT_GE(sw2.seconds(), 1.9);
+    EXPECT_LT(sw2.seconds(), 2.5);
     EXPECT_EQ(fileBytes(), "");
 
-    abandonAfter(300);
+    // Abandoned, no request waits for the name at all.
     Stopwatch sw3;
     EXPECT_FALSE(named.get("/p"));
-    EXPECT_LT(sw3.seconds(), 0.6);
+    EXPECT_LT(sw3.seconds(), 0.3);
     webclient::resumeWaits();
-    EXPECT_GE(dns.queryCount(), 3u);
+    EXPECT_GE(dns.queryCount(), 2u);
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
