@@ -16,6 +16,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -181,9 +182,11 @@ TEST_F(NamedHost, EveryAddressOfTheHostIsTried)
         const Lines expected = {kChecking, kLoading, installed(names[0]), installed(names[1]),
                                 installed(names[2]), kClick};
         EXPECT_EQ(expected, runCheck());
-        EXPECT_GE(sw.seconds(), c.atLeast);
-        EXPECT_LT(sw.seconds(), c.below);
+        const double seconds = sw.seconds();
+        EXPECT_GE(seconds, c.atLeast);
+        EXPECT_LT(seconds, c.below);
         EXPECT_EQ(5u, m_server.requestCount());
+        std::printf("%s: check and run of 3 files in %.2f s\n", c.what, seconds);
     }
 }
 
