@@ -55,6 +55,9 @@ void FR::checkUpdates()
     appendLog(msg::checking());
     bool updateNeeded = false;
 
+    // One address for the whole run: the check, the run's listing and every
+    // file. Looked up again only when a connection to it fails.
+    webclient::SharedAddress runAddress(m_host);
     WebClient client(m_host, updater::kTimeoutSeconds);
     // The server sees which version asks; the download run sends the
     // browser value instead.

@@ -32,7 +32,14 @@ void FR::loadUpdates()
     ListingRow row;
     try
     {
-        if (!client.get(m_path + latin1(" ")) || !skipListingHeader(client))
+        // A failed request is said, or the log would read like a finished
+        // update; a page without a parent row is just no rows.
+        if (!client.get(m_path + latin1(" ")))
+        {
+            appendLog(msg::noConnection());
+            return;
+        }
+        if (!skipListingHeader(client))
             return;
 
         while (!m_closing && nextListingRow(client, row))

@@ -42,16 +42,16 @@ bool existingMode(const wxString& target, int& mode)
 
 // The request target for a path, as the toolkit's URL parser escapes it
 // (a blank as %20, control bytes, "[" and the like; an escape already there
-// stays, "?" begins the query). A byte above 127 goes out as the escape of
-// its own Latin-1 code: the parser would escape it as UTF-8, a name the
-// server does not have. A "#" is part of the name, not the start of a
-// fragment the parser would drop.
+// stays). A byte above 127 goes out as the escape of its own Latin-1 code:
+// the parser would escape it as UTF-8, a name the server does not have. A
+// "#" or a "?" is part of the name, not the start of a fragment the parser
+// would drop or of a query the server would not take for the name.
 wxString requestTarget(const wxString& host, const wxString& urlPath)
 {
     static const char hex[] = "0123456789ABCDEF";
     wxString path;
     for (unsigned char c : toLatin1(urlPath)) {
-        if (c < 0x80 && c != '#') {
+        if (c < 0x80 && c != '#' && c != '?') {
             path += wxUniChar(c);
         } else {
             path += '%';
@@ -59,10 +59,7 @@ wxString requestTarget(const wxString& host, const wxString& urlPath)
             path += hex[c & 0xF];
         }
     }
-    const wxURI uri("http://" + host + path);
-    wxString target = uri.GetPath();
-    if (uri.HasQuery())
-        target += "?" + uri.GetQuery();
+    const wxString target = wxURI("http://" + host + path).GetPath();
     return target.empty() ? wxString("/") : target;
 }
 
@@ -115,8 +112,10 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
     const HeaderList agent = {{"User-Agent", wxVERSION_STRING}};
     if (!ex.send(m_address, m_host, "GET", requestTarget(m_host, urlPath), agent, std::string()))
         return false;
-    // Only a 200 carries the file, and only as plain bytes: chunk framing or
-    // a compressed body saved as the file would be a broken file.
+    // Only a 200 carries the file, and only as plain bytes: chunk framing
+    // saved as the file would be a broken file. A content coding is the
+    // file's own (a .gz that the server names gzip): nobody asked for one,
+    // so the bytes are the file as stored.
     if (!ex.headComplete() || ex.status() != 200 || !ex.plainBody())
         return false;
 

@@ -146,15 +146,27 @@ bool HttpExchange::send(HostAddress& address, const wxString& host, const wxStri
     m_request += "\r\n";
     m_request += body;
 
-    // The name is looked up here, bounded like every wait; the toolkit's
-    // address class gets the number, which it takes without a lookup.
-    const std::string numeric = address.of(host, m_timeout);
-    wxIPV4address addr;
-    if (numeric.empty() || !addr.Hostname(fromLatin1(numeric)) || !addr.Service(80))
-        return false;
-    closeSocket(m_conn);
-    if (!connectWithin(m_conn, addr, m_timeout)) {
-        address.forget();
+    // Each address in turn, each with the connect time-out, as HTTP clients
+    // do. The toolkit's address class gets the number, which it takes
+    // without a lookup.
+    const std::vector<std::string> addresses = address.of(host);
+    bool connected = false;
+    for (const std::string& numeric : addresses) {
+        wxIPV4address addr;
+        if (!addr.Hostname(fromLatin1(numeric)) || !addr.Service(80))
+            continue;
+        closeSocket(m_conn);
+        if (connectWithin(m_conn, addr, m_timeout)) {
+            address.connected(host, numeric);
+            connected = true;
+            break;
+        }
+        if (waitsAbandoned())
+            return false;
+    }
+    if (!connected) {
+        if (!addresses.empty())
+            address.failed(host);
         return false;
     }
     if (!writeAll(m_conn, m_request.data(), m_request.size(), m_timeout))
@@ -247,14 +259,23 @@ bool HttpExchange::readHead()
     return true;
 }
 
-bool HttpExchange::plainBody() const
+bool HttpExchange::codedAs(const std::string& name) const
 {
     for (const auto& h : m_headers) {
-        if ((sameName(h.first, "Transfer-Encoding") || sameName(h.first, "Content-Encoding")) &&
-            !h.second.empty() && !sameName(h.second, "identity"))
-            return false;
+        if (sameName(h.first, name) && !h.second.empty() && !sameName(h.second, "identity"))
+            return true;
     }
-    return !m_lengthUnclear;
+    return false;
+}
+
+bool HttpExchange::plainBody() const
+{
+    return !codedAs("Transfer-Encoding") && !m_lengthUnclear;
+}
+
+bool HttpExchange::contentCoded() const
+{
+    return codedAs("Content-Encoding");
 }
 
 wxString HttpExchange::header(const wxString& name) const

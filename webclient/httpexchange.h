@@ -35,9 +35,9 @@ public:
     HttpExchange(const HttpExchange&) = delete;
     HttpExchange& operator=(const HttpExchange&) = delete;
 
-    // Connects to host, port 80, at the address kept in `address` (looked
-    // up first when none is kept, forgotten when the connection fails),
-    // sends "<method> <path> HTTP/1.0", "Host", the headers set on the
+    // Connects to host, port 80, at the addresses `address` gives, in turn
+    // (looked up first when none is kept, looked up again by the next
+    // request when the connection fails on all), sends "<method> <path> HTTP/1.0", "Host", the headers set on the
     // connection, then `extra` (which replaces a header of the same name),
     // "Content-Length" when body is not empty, and body; then reads the
     // answer's status line and headers, at most 64 KiB of them. False when
@@ -54,10 +54,14 @@ public:
     bool headComplete() const { return m_headComplete; }
 
     // True when the body is to be taken as the bytes that follow the head,
-    // up to Content-Length or the close: no transfer or content coding
-    // other than identity, and every length announced a readable number,
-    // the same each time.
+    // up to Content-Length or the close: no transfer coding other than
+    // identity, and every length announced a readable number, the same each
+    // time.
     bool plainBody() const;
+
+    // True when the body comes in a content coding other than identity
+    // (gzip, say): the bytes of a compressed text, or of a file as stored.
+    bool contentCoded() const;
 
     // The answer's header of that name (any case; the last one when it
     // came twice), trimmed; empty when absent.
@@ -75,6 +79,7 @@ public:
 
 private:
     bool readHead();
+    bool codedAs(const std::string& header) const;
 
     wxHTTP& m_conn;
     long m_timeout;

@@ -107,9 +107,9 @@ bool WebClient::get(const wxString& path)
         m_location = ex.header("Location");
         return true;
     }
-    // Only plain bytes are a page, as for a file: chunk lines or a
+    // Only plain bytes are a page, framed as a file's: chunk lines or a
     // compressed body read as text would be another page.
-    if (ex.status() != 200 || !ex.plainBody())
+    if (ex.status() != 200 || !ex.plainBody() || ex.contentCoded())
         return false;
 
     // m_pageLen counts bytes in 32 bits: a longer body is no page.
@@ -118,8 +118,11 @@ bool WebClient::get(const wxString& path)
     if (announced > limit)
         return false;
 
-    // Read to the announced length or, without one, to the end. A body cut
-    // short keeps what arrived. The bytes are gathered in blocks and become
+    // Read to the announced length or, without one, to the end. A body
+    // known to be cut (short of its length, or broken off by a reset or a
+    // failed read) is no page: its rows after the cut would be missing
+    // without a word. Without a length, the close or a server gone quiet
+    // ends the page with what came. The bytes are gathered in blocks and become
     // the page at the end, in one piece of the page's size: a page grown as
     // the bytes come would hold up to twice its size while it grows. A body
     // that never ends fails at the limit, or sooner when memory runs out:
@@ -142,7 +145,10 @@ bool WebClient::get(const wxString& path)
                 want = size_t(std::min<int64_t>(int64_t(want), announced - total));
             }
             size_t got = 0;
-            if (ex.readBody(&blocks.back()[filled], want, got) != ReadResult::Data)
+            const ReadResult r = ex.readBody(&blocks.back()[filled], want, got);
+            if (r == ReadResult::Failed || (r != ReadResult::Data && announced >= 0))
+                return false;
+            if (r != ReadResult::Data)
                 break;
             filled += got;
             total += int64_t(got);

@@ -93,8 +93,9 @@ public:
 private:
     void init(const wxString& host, int timeoutSeconds);
 
-    // m_host's address, for pages, posts and files alike: a run looks the
-    // name up once.
+    // m_host's addresses, for pages, posts and files alike: looked up once,
+    // again only after a failed connection; while a SharedAddress for the
+    // host lives, every client's requests share one record.
     webclient::HostAddress m_address;
 };
 

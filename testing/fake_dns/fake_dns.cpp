@@ -44,20 +44,26 @@ bool readQuestion(const std::string& q, std::string& name, size_t& end, uint16_t
     return true;
 }
 
-// The answer to a query: 127.0.0.1 for an A question, no records for any
-// other type.
-std::string answerTo(const std::string& query, size_t questionEnd, uint16_t type)
+const uint8_t kServerFailure = 2;
+const uint8_t kNoSuchName = 3;
+
+// The answer to a query: the addresses for an A question, no records for
+// any other type; none either with an error code.
+std::string answerTo(const std::string& query, size_t questionEnd, uint16_t type,
+                     const std::vector<in_addr>& addresses, uint8_t rcode = 0)
 {
+    const size_t count = type == kTypeA && rcode == 0 ? addresses.size() : 0;
     std::string a = query.substr(0, questionEnd);
     a[2] = char(0x80 | (a[2] & 0x01));     // an answer; recursion desired as asked
-    a[3] = char(0x80);                      // recursion available, no error
-    a[6] = 0;
-    a[7] = type == kTypeA ? 1 : 0;          // answers
+    a[3] = char(0x80 | rcode);              // recursion available
+    a[6] = char(count >> 8);
+    a[7] = char(count & 0xff);              // answers
     a.replace(8, 4, std::string(4, '\0'));  // no authority, no additional records
-    if (type == kTypeA) {
+    for (size_t i = 0; i < count; ++i) {
         // Name: a pointer to the question's; A, IN, 60 s, 4 bytes.
-        static const unsigned char record[] = {0xc0, 0x0c, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 127, 0, 0, 1};
+        static const unsigned char record[] = {0xc0, 0x0c, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4};
         a.append(reinterpret_cast<const char*>(record), sizeof record);
+        a.append(reinterpret_cast<const char*>(&addresses[i].s_addr), 4);
     }
     return a;
 }
@@ -109,6 +115,25 @@ size_t Server::queryCount() const
     return m_names.size();
 }
 
+void Server::setAddresses(const std::vector<std::string>& addresses)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_addresses = addresses;
+}
+
+void Server::dropFirst(size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_drop = count;
+}
+
+void Server::failAfter(size_t count, Failure how)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answerLimit = count;
+    m_failure = how;
+}
+
 std::vector<std::string> Server::names() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -150,14 +175,31 @@ void Server::loop()
         uint16_t type = 0;
         if (!readQuestion(query, name, end, type))
             continue;
+        std::vector<in_addr> addresses;
+        bool drop = false;
+        uint8_t rcode = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_names.push_back(name);
+            for (const std::string& text : m_addresses) {
+                in_addr a{};
+                if (::inet_pton(AF_INET, text.c_str(), &a) == 1)
+                    addresses.push_back(a);
+            }
+            if (m_names.size() <= m_drop || m_delayMs == kSilent) {
+                drop = true;
+            } else if (m_answered >= m_answerLimit) {
+                drop = m_failure == Failure::Silence;
+                rcode = m_failure == Failure::ServerFailure ? kServerFailure : kNoSuchName;
+            } else {
+                ++m_answered;
+            }
         }
-        if (m_delayMs == kSilent)
+        if (drop)
             continue;
         const unsigned char* p = reinterpret_cast<const unsigned char*>(&peer);
-        pending.push_back({Clock::now() + std::chrono::milliseconds(m_delayMs), answerTo(query, end, type),
+        pending.push_back({Clock::now() + std::chrono::milliseconds(rcode ? 0 : m_delayMs),
+                           answerTo(query, end, type, addresses, rcode),
                            std::vector<unsigned char>(p, p + peerLen)});
     }
 }

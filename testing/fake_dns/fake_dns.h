@@ -3,13 +3,17 @@
 
 // A name server for tests, on UDP 127.0.0.1:53 inside the test's private
 // network namespace: it takes every query and either never answers (as a
-// name server behind a broken link) or answers each A query with 127.0.0.1
-// after a delay. It counts the queries it saw. Pair it with
-// useOwnResolver() (resolver.h), so that the system's lookups ask it.
+// name server behind a broken link) or answers each A query with its
+// addresses (127.0.0.1 unless set) after a delay. It can drop the first
+// queries (lost packets: the resolver's retry gets the answer) and fail the
+// queries after its first answers (a flaky resolver). It counts the queries
+// it saw. Pair it with useOwnResolver() (resolver.h), so that the system's
+// lookups ask it.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +26,13 @@ class Server
 public:
     static const int kSilent = -1;
 
+    // What the queries after the answered ones get.
+    enum class Failure {
+        Silence,        // no answer at all
+        ServerFailure,  // SERVFAIL
+        NoSuchName,     // NXDOMAIN
+    };
+
     ~Server();      // stops
 
     // Listens on addr:port; answers after answerAfterMs milliseconds, or
@@ -31,7 +42,18 @@ public:
     void stop();
     const std::string& error() const { return m_error; }
 
-    // The queries seen so far, retries included, and the names they asked.
+    // The A records of every answer, in this order ("0.0.0.0" included);
+    // 127.0.0.1 until set. May be changed while the server runs.
+    void setAddresses(const std::vector<std::string>& addresses);
+
+    // The first `count` queries are taken and never answered.
+    void dropFirst(size_t count);
+
+    // Once `count` queries have been answered, every later one gets `how`.
+    void failAfter(size_t count, Failure how);
+
+    // The queries seen so far, retries and dropped ones included, and the
+    // names they asked.
     size_t queryCount() const;
     std::vector<std::string> names() const;
 
@@ -52,6 +74,11 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_names;
+    std::vector<std::string> m_addresses{"127.0.0.1"};
+    size_t m_drop = 0;
+    size_t m_answerLimit = std::numeric_limits<size_t>::max();
+    size_t m_answered = 0;
+    Failure m_failure = Failure::Silence;
 };
 
 } // namespace fakedns

@@ -12,7 +12,9 @@
 #include <netdb.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,25 @@ std::string lookUp(const std::string& name)
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, text, sizeof text);
     freeaddrinfo(res);
     return text;
+}
+
+// Every IPv4 address the system's lookup gives, in its order.
+std::vector<std::string> lookUpAll(const std::string& name)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    std::vector<std::string> out;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) != 0)
+        return out;
+    for (addrinfo* a = res; a; a = a->ai_next) {
+        char text[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text);
+        out.push_back(text);
+    }
+    freeaddrinfo(res);
+    return out;
 }
 
 class OwnResolver : public ::testing::Test
@@ -68,6 +89,60 @@ TEST_F(OwnResolver, SilentServerTakesTheQueryAndTheLookupFails)
     EXPECT_EQ("", lookUp("localhost"));
     EXPECT_GE(sw.seconds(), 4.5);       // the resolver's own time-out
     EXPECT_GE(dns.queryCount(), 1u);
+}
+
+// Several records in one answer, 0.0.0.0 among them, all reach the caller
+// (in the order the system's lookup sorts them by).
+TEST_F(OwnResolver, AnswersEveryAddress)
+{
+    fakedns::Server dns;
+    dns.setAddresses({"127.0.0.2", "0.0.0.0", "127.0.0.1"});
+    ASSERT_TRUE(dns.start(0)) << dns.error();
+    std::vector<std::string> found = lookUpAll("localhost");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::vector<std::string>({"0.0.0.0", "127.0.0.1", "127.0.0.2"}), found);
+    dns.setAddresses({"0.0.0.0"});
+    EXPECT_EQ(std::vector<std::string>({"0.0.0.0"}), lookUpAll("localhost"));
+}
+
+// A lost first query: the resolver's own retry, one try later, gets the
+// answer.
+TEST_F(OwnResolver, DroppedFirstQueryIsAnsweredOnTheRetry)
+{
+    fakedns::Server dns;
+    dns.dropFirst(1);
+    ASSERT_TRUE(dns.start(0)) << dns.error();
+    Stopwatch sw;
+    EXPECT_EQ("127.0.0.1", lookUp("localhost"));
+    EXPECT_GE(sw.seconds(), 4.5);       // the resolver's own time-out
+    EXPECT_LT(sw.seconds(), 7.0);
+    EXPECT_EQ(2u, dns.queryCount());
+}
+
+// After its first answer the server fails every query, as told.
+TEST_F(OwnResolver, FailsEveryQueryAfterItsFirstAnswers)
+{
+    const struct
+    {
+        const char* what;
+        fakedns::Server::Failure how;
+        double atLeast, below;      // seconds the failed lookup takes
+    } cases[] = {
+        {"no such name", fakedns::Server::Failure::NoSuchName, 0, 1},
+        {"server failure", fakedns::Server::Failure::ServerFailure, 0, 1},
+        {"silence", fakedns::Server::Failure::Silence, 4.5, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakedns::Server dns;
+        dns.failAfter(1, c.how);
+        ASSERT_TRUE(dns.start(0)) << dns.error();
+        EXPECT_EQ("127.0.0.1", lookUp("localhost"));
+        Stopwatch sw;
+        EXPECT_EQ("", lookUp("localhost"));
+        EXPECT_GE(sw.seconds(), c.atLeast);
+        EXPECT_LT(sw.seconds(), c.below);
+    }
 }
 
 } // namespace

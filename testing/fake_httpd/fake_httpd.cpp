@@ -156,6 +156,12 @@ Reply& Reply::close()
     return *this;
 }
 
+Reply& Reply::reset()
+{
+    m_steps.push_back({Step::Reset, {}});
+    return *this;
+}
+
 Reply& Reply::endless(const std::string& chunk, uint64_t limitBytes)
 {
     Step s{Step::Endless, chunk};
@@ -415,6 +421,7 @@ void Server::serve(int fd)
         std::ofstream(logDir + name, std::ios::binary) << in;
     }
 
+    bool reset = false;
     if (complete) {
         const Reply reply = replyFor(req.target);
         bool open = true;
@@ -451,6 +458,10 @@ void Server::serve(int fd)
             case Reply::Step::Close:
                 open = false;
                 break;
+            case Reply::Step::Reset:
+                open = false;
+                reset = true;
+                break;
             case Reply::Step::Endless: {
                 uint64_t sent = 0;
                 while (open && !m_stopping && (step.limit == 0 || sent < step.limit)) {
@@ -464,6 +475,16 @@ void Server::serve(int fd)
     }
 
     ++m_answered;
+
+    if (reset) {
+        // Closed with a zero linger time, the socket sends a reset.
+        const linger abort = {1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_openFds.erase(std::remove(m_openFds.begin(), m_openFds.end(), fd), m_openFds.end());
+        ::close(fd);
+        return;
+    }
 
     // Half-close, then let the client read to its end before the socket
     // goes, so that no reset throws away what was sent.

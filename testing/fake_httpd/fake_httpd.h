@@ -28,7 +28,7 @@ class Reply
 public:
     struct Step
     {
-        enum Kind { Send, SendFile, Sleep, Stall, Close, Endless };
+        enum Kind { Send, SendFile, Sleep, Stall, Close, Endless, Reset };
         Kind kind;
         std::string bytes;     // Send, Endless: the bytes; SendFile: the path
         int ms = 0;            // Sleep
@@ -52,6 +52,8 @@ public:
     Reply& stall();                            // hold the connection open, send nothing,
                                                // until the client goes or the server stops
     Reply& close();                            // close now (the remaining steps are dropped)
+    Reply& reset();                            // abort the connection now: the client gets a
+                                               // reset instead of the end of the stream
     Reply& endless(const std::string& chunk, uint64_t limitBytes = 0);
                                                // send chunk again and again
     Reply& file(const std::string& path);      // send a file's bytes

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -36,7 +37,7 @@ std::string roundTrip(uint16_t port, const std::string& request, int timeoutMs =
     while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
         out.append(buf, size_t(n));
     if (n < 0)
-        out += "<timeout>";
+        out += errno == ECONNRESET ? "<reset>" : "<timeout>";
     ::close(fd);
     return out;
 }
@@ -84,11 +85,14 @@ TEST_F(FakeHttpdTest, ScriptedFaults)
     server.on("/stall", fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n").stall());
     server.on("/endless", fakehttp::Reply().raw("HTTP/1.0 200 OK\r\n\r\n").endless("xy", 10));
     server.on("/late", fakehttp::Reply().sleepMs(300).raw("HTTP/1.0 200 OK\r\n\r\nz"));
+    server.on("/reset", fakehttp::Reply().raw("HTTP/1.0 200 OK\r\n\r\nabc").reset());
 
     EXPECT_EQ(roundTrip(80, "GET /cut HTTP/1.0\r\n\r\n"), "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
     EXPECT_EQ(roundTrip(80, "GET /none HTTP/1.0\r\n\r\n"), "");
     EXPECT_EQ(roundTrip(80, "GET /stall HTTP/1.0\r\n\r\n", 400), "HTTP/1.1 200 OK\r\n<timeout>");
     EXPECT_EQ(roundTrip(80, "GET /endless HTTP/1.0\r\n\r\n"), "HTTP/1.0 200 OK\r\n\r\nxyxyxyxyxy");
+    // What was sent before the reset still arrives.
+    EXPECT_EQ(roundTrip(80, "GET /reset HTTP/1.0\r\n\r\n"), "HTTP/1.0 200 OK\r\n\r\nabc<reset>");
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(roundTrip(80, "GET /late HTTP/1.0\r\n\r\n"), "HTTP/1.0 200 OK\r\n\r\nz");
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));

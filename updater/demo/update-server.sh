@@ -49,6 +49,9 @@ LoadModule mime_module $mods/mod_mime.so
 LoadModule alias_module $mods/mod_alias.so
 LoadModule autoindex_module $mods/mod_autoindex.so
 TypesConfig /etc/mime.types
+# A common setting: a .gz file goes out with "Content-Encoding: x-gzip",
+# its bytes the file as stored. The updater saves them as they come.
+AddEncoding x-gzip .gz
 
 # The updater asks for "/KVL/update/ " (a blank after the path).
 $protocol

@@ -49,6 +49,8 @@ head -c 700000 /dev/urandom > "$folder/KorvelPlz.dll"
 printf 'a\r\nb\0c\344\n' >> "$folder/KorvelPlz.dll"
 printf 'Stra\337e\n' > "$folder/gro$(printf '\337').txt"
 printf 'drin\n' > "$folder/sub/drin.txt"
+# A compressed file, which the server names by its coding (x-gzip).
+tar -C "$root/updater/demo" -czf "$folder/data.tar.gz" sample-update
 
 # The working directory: an older version and an older copy of one file.
 printf '9.9.9\nzweite Zeile\n' > "$work/version.txt"
@@ -80,7 +82,7 @@ took=$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.2f", b - a}')
 check "about a second after the start ($took s)" awk -v t="$took" 'BEGIN {exit !(t >= 0.95)}' 
 check "update.exe is removed at start" [ ! -e update.exe ]
 
-wait_for '[ "$(wc -l < "$state/server/access.log")" -ge 7 ]' 30
+wait_for '[ "$(wc -l < "$state/server/access.log")" -ge 8 ]' 30
 sleep 1
 import -window "$window" "$out/update-apache.png" 2>/dev/null
 check "screenshot $out/update-apache.png" [ -s "$out/update-apache.png" ]
@@ -99,7 +101,9 @@ check "the check's listing request carries the version as User-Agent" \
   [ "$(sed -n 1p "$log")" = '"GET /KVL/update/ HTTP/1.0" 200 "9.9.9"' ]
 check "the download run's listing request carries the browser User-Agent" \
   [ "$(sed -n 2p "$log")" = "\"GET /KVL/update/ HTTP/1.0\" 200 \"$browser\"" ]
-for f in KorvelHilfe.html orte.csv KorvelPlz.dll; do
+check "the server names data.tar.gz's coding" \
+  [ -n "$(curl -sI http://127.0.0.1/KVL/update/data.tar.gz | grep -i '^Content-Encoding: x-gzip')" ]
+for f in KorvelHilfe.html orte.csv KorvelPlz.dll data.tar.gz; do
   check "missing $f arrived byte for byte" cmp -s "$folder/$f" "$work/$f"
 done
 # Apache 2.4 escapes it "gro%df.txt"; the updater keeps the escape.

@@ -107,8 +107,17 @@ std::string chunked(const std::string& body)
 
 TEST_F(Check, ListingRequestFailuresEndWithTheFourLines)
 {
+    // A listing whose row for a missing file came, but not the rest.
+    const std::string page = listingpage::page(listingpage::row("neu.txt") + listingpage::row("weiter.txt"));
+    const std::string half = page.substr(0, page.find("weiter.txt"));
     struct Case { const char* what; bool serve; fakehttp::Reply reply; };
     const Case cases[] = {
+        // Not whole: cut short of its length, or reset, with or without one.
+        {"closed short of its length", true, fakehttp::Reply().raw(listingpage::okHead(page.size()) + half).close()},
+        {"reset short of its length", true, fakehttp::Reply().raw(listingpage::okHead(page.size()) + half).reset()},
+        {"reset without a length", true, fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + half).reset()},
+        // Compressed, it is no text to read.
+        {"gzip", true, fakehttp::Reply::status(200, page, {{"Content-Encoding", "gzip"}})},
         {"no server", false, fakehttp::Reply::ok("x")},
         {"404", true, fakehttp::Reply::status(404, "nicht da")},
         {"500", true, fakehttp::Reply::status(500, "kaputt")},
@@ -232,6 +241,50 @@ TEST_F(Check, DownloadRunDecidesFromItsOwnListing)
     EXPECT_EQ(expected, runCheck());
     EXPECT_FALSE(fileExists("a.txt"));
     EXPECT_EQ("b", readFile("b.txt"));
+}
+
+// When the run's own listing request fails, the run says so; then the
+// check ends as always.
+TEST_F(Check, RunWhoseListingFailsSaysSo)
+{
+    const std::string page = fixture("listing-first.html");
+    struct Case { const char* what; fakehttp::Reply reply; };
+    const Case cases[] = {
+        {"500", fakehttp::Reply::status(500, "kaputt")},
+        {"closed short of its length",
+         fakehttp::Reply().raw(listingpage::okHead(page.size()) + page.substr(0, page.size() / 2)).close()},
+    };
+    startServer();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_server.clear();
+        m_server.on(kListing, fakehttp::Reply::ok(page));
+        m_server.on(kListing, c.reply);
+        m_server.on("/KVL/update/a.txt", fakehttp::Reply::ok("a"));
+        EXPECT_EQ((Lines{kChecking, kLoading, kNoConnection, kClick}), runCheck());
+        EXPECT_TRUE(m_enabled);
+        EXPECT_EQ(2u, m_server.requestCount());
+        EXPECT_FALSE(fileExists("a.txt"));
+    }
+}
+
+// A compressed file served with its coding named (Apache's "AddEncoding
+// x-gzip .gz") is saved as it came: those bytes are the file.
+TEST_F(Check, CodedFilesAreSavedAsSent)
+{
+    std::string gz = "\x1f\x8b\x08\x08";
+    for (int i = 0; i < 300; ++i)
+        gz += char(i * 7 % 256);
+    startServer();
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(listingpage::row("data.tar.gz") +
+                                                                listingpage::row("karte.svgz"))));
+    m_server.on("/KVL/update/data.tar.gz", fakehttp::Reply::status(200, gz, {{"Content-Encoding", "x-gzip"}}));
+    m_server.on("/KVL/update/karte.svgz",
+                fakehttp::Reply::status(200, gz, {{"Content-Encoding", "gzip"}, {"Content-Type", "image/svg+xml"}}));
+    EXPECT_EQ((Lines{kChecking, kLoading, installed("data.tar.gz"), installed("karte.svgz"), kClick}), runCheck());
+    EXPECT_EQ(gz, readFile("data.tar.gz"));
+    EXPECT_EQ(gz, readFile("karte.svgz"));
 }
 
 TEST_F(Check, ProductFileIsFetchedAgainUnderNeuOnEveryRun)

@@ -66,7 +66,7 @@ protected:
     // Runs the check the way the timer event does: window shown first.
     Lines runCheck()
     {
-        std::unique_ptr<TestFR> frame(new TestFR);
+        std::unique_ptr<TestFR> frame(new TestFR(m_host));
         frame->Show();
         frame->checkUpdates();
         m_enabled = frame->button()->IsEnabled();
@@ -80,7 +80,7 @@ protected:
     // The log as it stood when the check returned.
     Lines runCheckClosedAfter(int closeAfterMs)
     {
-        TestFR* const frame = new TestFR;   // a closed window deletes itself
+        TestFR* const frame = new TestFR(m_host);   // a closed window deletes itself
         frame->Show();
         wxGUIEventLoop loop;
         wxTimer closer, starter;
@@ -113,6 +113,7 @@ protected:
     }
 
     TempWorkDir m_dir;
+    wxString m_host = "127.0.0.1";      // the update server the window asks
     fakehttp::Server m_server;
     time_t m_old = 0;
     bool m_enabled = false;

@@ -1,8 +1,9 @@
 // The built program `update` while the update server's name is looked up:
-// with a name server that never answers, the window shows, answers the
-// window manager and closes at once, and the check gives up within its
-// time-out; with a slow one, a run looks the name up once per client, not
-// once per request.
+// the lookup waits for the system resolver's own retries (5 s a try, two
+// tries with the one name server here), not for the check's time-out; the
+// window shows, answers the window manager and closes at once meanwhile; a
+// lost query is made good by the resolver's retry; and a run looks the name
+// up once.
 
 #include "e2esupport.h"
 #include "fake_dns/fake_dns.h"
@@ -57,34 +58,63 @@ TEST_F(NameLookup, WindowLivesAndClosesWhileTheNameIsLookedUp)
     ASSERT_NE(0ul, window);
     EXPECT_GE(secondsToWindow(), 0.95);
 
+    // Past the check's 5 s time-out the name is still being looked up: the
+    // log shows its first line only.
+    std::this_thread::sleep_for(std::chrono::milliseconds(6000) - (Clock::now() - m_requested));
+    EXPECT_EQ(1, listLines(window));
     expectPingsAnswered(window);
 
-    // Still looking up: the check's time-out is 5 s.
-    ASSERT_LT(secondsSince(m_requested), 4.0);
+    // Closed while the lookup still waits for the resolver (10 s).
+    ASSERT_LT(secondsSince(m_requested), 9.5);
     EXPECT_LT(closeAndWaitForExit(window), 1.0);
     EXPECT_FALSE(fs::exists(m_work / "main.args"));
     EXPECT_EQ(0u, m_server.requestCount());
     EXPECT_EQ("", toolkitComplaints());
 }
 
-// The lookup is one of the check's waits: it gives up after the check's
-// 5 s, the failure lines follow, and "weiter" works.
-TEST_F(NameLookup, SilentNameServerFailsTheCheckWithinItsTimeOut)
+// A name server that never answers: the check fails when the resolver gives
+// up (its two tries, 10 s from the first query), the failure lines follow,
+// and "weiter" works.
+TEST_F(NameLookup, SilentNameServerFailsTheCheckWhenTheResolverGivesUp)
 {
     const unsigned long window = startLookingUp(fakedns::Server::kSilent);
     ASSERT_NE(0ul, window);
-    EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
-    // From the first query: the check's 5 s, then the failure lines.
-    EXPECT_GE(secondsSince(m_requested), 4.9);
-    EXPECT_LT(secondsSince(m_requested), 6.5);
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 40));
+    const double seconds = secondsSince(m_requested);
+    EXPECT_GE(seconds, 9.5);
+    EXPECT_LT(seconds, 12.5);
+    std::cout << "silent name server: the check gave up " << seconds << " s after the first query, "
+              << m_dns.queryCount() << " queries\n";
     ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
     EXPECT_EQ(0u, m_server.requestCount());
     EXPECT_EQ("", toolkitComplaints());
 }
 
+// The first query is lost: the resolver's retry, 5 s later, finds the name,
+// and the check and the run fetch the listing and the file.
+TEST_F(NameLookup, LostFirstQueryIsMadeGoodByTheResolversRetry)
+{
+    m_server.clear();
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(listingpage::row("neu.txt"))));
+    m_server.on("/KVL/update/neu.txt", fakehttp::Reply::ok("neu"));
+    m_dns.dropFirst(1);
+
+    const unsigned long window = startLookingUp(0);
+    ASSERT_NE(0ul, window);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(m_work / "neu.txt"); }, 20));
+    const double seconds = secondsSince(m_requested);
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 20));
+    EXPECT_EQ("neu", readFile(m_work / "neu.txt"));
+    EXPECT_EQ(3u, m_server.requestCount());
+    EXPECT_EQ(2u, m_dns.queryCount());
+    std::cout << "first query lost: the file arrived " << seconds << " s after it\n";
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    EXPECT_EQ("", toolkitComplaints());
+}
+
 // Ten missing files behind a name server that answers after 1.5 s: the
-// check's client and the run's each look the name up once.
-TEST_F(NameLookup, SlowNameServerIsAskedOncePerClient)
+// name is looked up once for the whole run.
+TEST_F(NameLookup, SlowNameServerIsAskedOncePerRun)
 {
     m_server.clear();
     std::string rows;
@@ -106,7 +136,7 @@ TEST_F(NameLookup, SlowNameServerIsAskedOncePerClient)
         EXPECT_EQ("neu: " + name, readFile(m_work / name));
     }
     EXPECT_EQ(12u, m_server.requestCount());    // 2 listings, 10 files
-    EXPECT_LE(m_dns.queryCount(), 2u);
+    EXPECT_EQ(1u, m_dns.queryCount());
     std::cout << "ten files behind a 1.5 s name server: " << seconds << " s from the start to the exit, "
               << m_dns.queryCount() << " queries\n";
     EXPECT_EQ("", toolkitComplaints());

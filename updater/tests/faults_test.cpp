@@ -130,24 +130,43 @@ INSTANTIATE_TEST_SUITE_P(
                     4 * kMiB, 0}),
     [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
 
-// A listing that goes quiet halfway is read as far as it came, by the check
-// and again by the run, each after its time-out; the row cut off is no row.
-TEST_F(Check, ListingQuietHalfwayIsReadAsFarAsItCame)
+// A listing that goes quiet halfway short of its length is known to be cut:
+// the check fails after its time-out. Without a length nothing tells the
+// quiet from the end: it is read as far as it came, by the check and again
+// by the run, each after its time-out; the row cut off is no row.
+TEST_F(Check, ListingQuietHalfwayFailsOrIsReadAsFarAsItCame)
 {
-    startServer();
     const std::string page = listingpage::page(listingpage::row("neu.txt") + listingpage::row("halb.txt"));
     const std::string half = page.substr(0, page.find("halb.txt") + 40);
-    m_server.on(kListing, fakehttp::Reply().raw(okHead(page.size()) + half).stall());
-    m_server.on("/KVL/update/neu.txt", fakehttp::Reply::ok("neu"));
-    m_server.on("/KVL/update/halb.txt", fakehttp::Reply::ok("halb"));
+    const struct
+    {
+        const char* what;
+        std::string head;
+        Lines lines;
+        std::vector<std::string> targets;
+        double atLeast, below;      // one time-out, or the check's and the run's
+    } cases[] = {
+        {"short of its length", okHead(page.size()), kFailed, {kListing}, 4.5, 9.0},
+        {"without a length", "HTTP/1.1 200 OK\r\n\r\n", {kChecking, kLoading, installed("neu.txt"), kClick},
+         {kListing, kListing, "/KVL/update/neu.txt"}, 9.0, 20.0},
+    };
+    startServer();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::remove("neu.txt");
+        m_server.clear();
+        m_server.on(kListing, fakehttp::Reply().raw(c.head + half).stall());
+        m_server.on("/KVL/update/neu.txt", fakehttp::Reply::ok("neu"));
+        m_server.on("/KVL/update/halb.txt", fakehttp::Reply::ok("halb"));
 
-    Stopwatch sw;
-    EXPECT_EQ((Lines{kChecking, kLoading, installed("neu.txt"), kClick}), runCheck());
-    EXPECT_GE(sw.seconds(), 9.0);
-    EXPECT_LT(sw.seconds(), 20.0);
-    EXPECT_EQ("neu", readFile("neu.txt"));
-    EXPECT_FALSE(fileExists("halb.txt"));
-    EXPECT_EQ((std::vector<std::string>{kListing, kListing, "/KVL/update/neu.txt"}), targets());
+        Stopwatch sw;
+        EXPECT_EQ(c.lines, runCheck());
+        EXPECT_GE(sw.seconds(), c.atLeast);
+        EXPECT_LT(sw.seconds(), c.below);
+        EXPECT_FALSE(fileExists("halb.txt"));
+        EXPECT_EQ(c.targets, targets());
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -253,21 +272,25 @@ TEST_F(Check, NamesOfAnyBytesAndLengthArrive)
     const std::string korvel = "Korvel" + std::string(249, 'k');    // 255 bytes, "_neu" has no room
     startServer();
     m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(
-        listingpage::row(latin1) + listingpage::row("a#b.txt") + listingpage::row(longest) +
-        listingpage::row(korvel))));
+        listingpage::row(latin1) + listingpage::row("a#b.txt") + listingpage::row("q?x.txt") +
+        listingpage::row(longest) + listingpage::row(korvel))));
     m_server.on("/KVL/update/gr%F6%DF" "e.txt", fakehttp::Reply::ok("latin1"));
     // "#" is no fragment: the file is not "a".
     m_server.on("/KVL/update/a%23b.txt", fakehttp::Reply::ok("raute"));
     m_server.on("/KVL/update/a", fakehttp::Reply::ok("nur a"));
+    // Nor is "?" a query, which a server would answer with the file "q".
+    m_server.on("/KVL/update/q%3Fx.txt", fakehttp::Reply::ok("frage"));
+    m_server.on("/KVL/update/q?x.txt", fakehttp::Reply::ok("nur q"));
     m_server.on("/KVL/update/" + longest, fakehttp::Reply::ok("lang"));
     m_server.on("/KVL/update/" + korvel, fakehttp::Reply::ok("korvel"));
     existing(korvel, "alt");
 
-    const Lines expected = {kChecking, kLoading, installed(latin1), installed("a#b.txt"), installed(longest),
-                            cannotRead(korvel), kClick};
+    const Lines expected = {kChecking, kLoading, installed(latin1), installed("a#b.txt"), installed("q?x.txt"),
+                            installed(longest), cannotRead(korvel), kClick};
     EXPECT_EQ(expected, runCheck());
     EXPECT_EQ("latin1", readFile(latin1));
     EXPECT_EQ("raute", readFile("a#b.txt"));
+    EXPECT_EQ("frage", readFile("q?x.txt"));
     EXPECT_EQ("lang", readFile(longest));
     EXPECT_EQ("alt", readFile(korvel));
     EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir.path()));

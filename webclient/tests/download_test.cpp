@@ -175,6 +175,9 @@ TEST_F(DownloadTest, NameIsEscapedAsTheToolkitDoesButLatin1AsItsOwnBytes)
         {"/dl/gro%DF.txt", "/dl/gro%DF.txt"},
         {"/dl/%\xe4", "/dl/%25%E4"},
         {"/dl/a#b.txt", "/dl/a%23b.txt"},
+        // "?" is part of the name too, not the start of a query.
+        {"/dl/q?x.txt", "/dl/q%3Fx.txt"},
+        {"/dl/?#?", "/dl/%3F%23%3F"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -203,10 +206,11 @@ TEST_F(DownloadTest, NamesUpToTheLongestTheFolderHoldsDownload)
 }
 
 // One framing rule for pages and files: only plain bytes after a readable
-// head are a page or a file. Chunk framing or a compressed body saved as the
-// file would be a broken file reported as installed; a length that cannot
-// be read is no length to trust, never "read to the close". A short body is
-// no file, but a page keeps what came.
+// head are a page or a file. Chunk framing saved as the file would be a
+// broken file reported as installed; a length that cannot be read is no
+// length to trust, never "read to the close"; a body short of its length is
+// neither. A content coding is the file's own (a .gz served as gzip is the
+// file as stored, and nobody asked for a coding), but a page must be text.
 TEST_F(DownloadTest, PagesAndFilesShareOneFramingRule)
 {
     const std::string head = "HTTP/1.1 200 OK\r\n";
@@ -221,7 +225,12 @@ TEST_F(DownloadTest, PagesAndFilesShareOneFramingRule)
         const char* page;   // what get holds; nullptr: false
     } cases[] = {
         {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n4\r\ndata\r\n0\r\n\r\n", nullptr, nullptr},
-        {"gzip", head + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x00", nullptr, nullptr},
+        {"gzip", head + "Content-Encoding: gzip\r\nContent-Length: 4\r\n\r\n\x1f\x8b\x08\x08", "\x1f\x8b\x08\x08",
+         nullptr},
+        {"x-gzip to the close", head + "Content-Encoding: x-gzip\r\n\r\n\x1f\x8b\x08\x08\xff", "\x1f\x8b\x08\x08\xff",
+         nullptr},
+        {"coded and chunked", head + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n4\r\ndata\r\n",
+         nullptr, nullptr},
         {"two lengths", head + "Content-Length: 4\r\nContent-Length: 6\r\n\r\ndata..", nullptr, nullptr},
         {"status of four digits", "HTTP/1.1 2000 OK\r\nContent-Length: 4\r\n\r\ndata", nullptr, nullptr},
         {"closed inside the head", head + "Content-Length: 0\r\n", nullptr, nullptr},
@@ -237,8 +246,8 @@ TEST_F(DownloadTest, PagesAndFilesShareOneFramingRule)
         {"past 63 bits", length("9223372036854775808"), nullptr, nullptr},
         {"empty", length(""), nullptr, nullptr},
         {"two numbers", length("3 3"), nullptr, nullptr},
-        {"10, 10: short", length("10, 10"), nullptr, "12345"},
-        {"19 characters: short", length("0000000000000000010"), nullptr, "12345"},
+        {"10, 10: short", length("10, 10"), nullptr, nullptr},
+        {"19 characters: short", length("0000000000000000010"), nullptr, nullptr},
         {"leading zeros", length("0000000000000000000000003"), "123", "123"},
         {"3,3 ,<tab>3", length("3,3 ,\t3"), "123", "123"},
         {"5", length("5"), "12345", "12345"},

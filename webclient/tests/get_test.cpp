@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <cstring>
 #include <functional>
 
 using fakehttp::Reply;
@@ -54,8 +55,15 @@ TEST_F(GetTest, AnswersTable)
         {"200 three bytes", Reply::ok("a\nb"), true, "a\nb", "old"},
         {"200 empty body", Reply::ok(""), false, "", "old"},
         {"200 without length, ends at close", Reply::status(200, "abcdef", {}, false), true, "abcdef", "old"},
-        {"200 closed mid-body keeps what came",
-         Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1234").close(), true, "1234", "old"},
+        // A body known to be cut is no page: short of its length, or reset.
+        {"200 closed short of its length",
+         Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1234").close(), false, "", "old"},
+        {"200 reset short of its length",
+         Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1234").reset(), false, "", "old"},
+        {"200 without length, reset mid-body", Reply().raw("HTTP/1.1 200 OK\r\n\r\n1234").reset(), false, "",
+         "old"},
+        {"200 reset after its whole length",
+         Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n1234").reset(), true, "1234", "old"},
         {"200 stops at the announced length",
          Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabcdef"), true, "abc", "old"},
         {"200 LF-only head", Reply().raw("HTTP/1.0 200 OK\nContent-Length: 2\n\nok"), true, "ok", "old"},
@@ -236,15 +244,31 @@ TEST_F(GetTest, StallInsideTheHeadFails)
     EXPECT_LT(sw.seconds(), 4.5);
 }
 
-TEST_F(GetTest, StallMidBodyKeepsWhatArrived)
+// A server gone quiet mid-body, after the time-out: short of a declared
+// length the page is known cut and fails; without one, what came is kept.
+TEST_F(GetTest, StallMidBodyFailsShortOfItsLengthAndKeepsWhatArrivedWithoutOne)
 {
-    server.on("/stall", Reply().raw("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nhalf").stall());
-    Stopwatch sw;
-    EXPECT_TRUE(client.get("/stall"));
-    EXPECT_GE(sw.seconds(), 1.5);
-    EXPECT_LT(sw.seconds(), 4.5);
-    EXPECT_EQ(client.m_page, "half");
-    EXPECT_EQ(client.m_pageLen, 4);
+    const struct
+    {
+        const char* what;
+        const char* head;
+        bool result;
+        const char* page;
+    } cases[] = {
+        {"short of its length", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n", false, ""},
+        {"without a length", "HTTP/1.0 200 OK\r\n\r\n", true, "half"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clear();
+        server.on("/stall", Reply().raw(std::string(c.head) + "half").stall());
+        Stopwatch sw;
+        EXPECT_EQ(client.get("/stall"), c.result);
+        EXPECT_GE(sw.seconds(), 1.5);
+        EXPECT_LT(sw.seconds(), 4.5);
+        EXPECT_EQ(client.m_page, c.page);
+        EXPECT_EQ(client.m_pageLen, int32_t(std::strlen(c.page)));
+    }
 }
 
 TEST_F(GetTest, SlowDripWithinTheTimeOutIsReadToTheEnd)
