@@ -95,12 +95,7 @@ void FR::checkUpdates()
         appendLog(msg::noUpdates());
 
     if (!m_closing)
-    {
         appendLog(msg::clickWeiter());
-        // Clicks and keys given during the run are handled now, while
-        // "weiter" still ignores them: only what comes later counts.
-        dispatchQueuedInput();
-    }
     m_running = false;
     if (m_closing)
     {
@@ -108,6 +103,19 @@ void FR::checkUpdates()
         // program; "weiter" never came.
         Destroy();
         return;
+    }
+    // Only what comes from now on counts: clicks and keys given during the
+    // run, queued however long, never press "weiter".
+    if (!ignoreEarlierInput())
+    {
+        m_running = true;
+        dispatchQueuedInput();
+        m_running = false;
+        if (m_closing)
+        {
+            Destroy();
+            return;
+        }
     }
     m_button->Enable(true);
     m_button->SetFocus();

@@ -39,8 +39,14 @@ protected:
     // Appends a line to the log; nothing once the window is closing.
     void appendLog(const wxString& line);
 
-    // Handles the clicks and keys that wait in the queue, so that input
-    // given while "weiter" was disabled is spent before it is enabled.
+    // From now on, clicks and keys that the display took before now never
+    // reach the window, however long they waited in the queue. False where
+    // input carries no display time to tell them by.
+    bool ignoreEarlierInput();
+
+    // Handles the clicks and keys that wait in the queue, for up to a
+    // second: where input has no display time, what was given while
+    // "weiter" was disabled is spent so before it is enabled.
     void dispatchQueuedInput();
 
     wxString m_host;    // the update server, from the build
