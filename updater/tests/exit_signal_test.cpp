@@ -60,7 +60,7 @@ protected:
     }
 
     // Starts the probe in an empty folder of the run's own.
-    pid_t start(const fs::path& work, const char* path, const char* count)
+    pid_t start(const fs::path& work, const char* path, const char* count, int ignored = 0)
     {
         fs::create_directory(work);
         const pid_t pid = fork();
@@ -70,7 +70,7 @@ protected:
                 _exit(126);
             // As in a terminal: none of the three is ignored.
             for (int sig : {SIGTERM, SIGINT, SIGHUP})
-                signal(sig, SIG_DFL);
+                signal(sig, sig == ignored ? SIG_IGN : SIG_DFL);
             execl(EXIT_PROBE, EXIT_PROBE, path, count, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -187,6 +187,32 @@ TEST_F(SignalRuns, TwoSignalsBackToBackInTheMiddleOfABody)
         }
         EXPECT_EQ(0, leftovers) << leftovers << " of " << kRuns << " runs left a temporary file";
         EXPECT_EQ(0, otherEnds) << otherEnds << " of " << kRuns << " runs did not end by a signal sent";
+    }
+}
+
+// A signal the program inherits as ignored (SIGHUP under nohup) stays
+// ignored; the others still end it.
+TEST_F(SignalRuns, AnIgnoredSignalStaysIgnored)
+{
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+    {
+        SCOPED_TRACE(strsignal(sig));
+        const int other = sig == SIGTERM ? SIGINT : SIGTERM;
+        ASSERT_NO_FATAL_FAILURE(serve());
+        const fs::path work = m_dir / ("ignored-" + std::to_string(sig));
+        const pid_t pid = start(work, "/tropf", "1", sig);
+        ASSERT_GT(pid, 0);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        while (dirscan::partFiles(work).empty() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(dirscan::partFiles(work).empty()) << "no temporary file";
+        kill(pid, sig);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(0, waitpid(pid, nullptr, WNOHANG)) << "the ignored signal ended the download";
+        EXPECT_EQ(1u, dirscan::partFiles(work).size());
+        kill(pid, other);
+        EXPECT_TRUE(endedBy(finish(pid), other));
+        EXPECT_EQ(std::vector<std::string>(), dirscan::partFiles(work));
     }
 }
 
