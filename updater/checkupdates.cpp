@@ -95,7 +95,12 @@ void FR::checkUpdates()
         appendLog(msg::noUpdates());
 
     if (!m_closing)
+    {
         appendLog(msg::clickWeiter());
+        // Only what comes from now on counts: clicks and keys given during
+        // the run, however long they wait in the queue, never press "weiter".
+        ignoreEarlierInput();
+    }
     m_running = false;
     if (m_closing)
     {
@@ -103,19 +108,6 @@ void FR::checkUpdates()
         // program; "weiter" never came.
         Destroy();
         return;
-    }
-    // Only what comes from now on counts: clicks and keys given during the
-    // run, queued however long, never press "weiter".
-    if (!ignoreEarlierInput())
-    {
-        m_running = true;
-        dispatchQueuedInput();
-        m_running = false;
-        if (m_closing)
-        {
-            Destroy();
-            return;
-        }
     }
     m_button->Enable(true);
     m_button->SetFocus();

@@ -132,7 +132,7 @@ void dropEarlierInput(void* event, void*)
 } // namespace
 #endif
 
-bool FR::ignoreEarlierInput()
+void FR::ignoreEarlierInput()
 {
 #ifdef __WXGTK__
     // A property change on the window, and its notice back from the server,
@@ -143,14 +143,9 @@ bool FR::ignoreEarlierInput()
     if (window) {
         g_usableSince = g->serverTime(window);
         g->setEventHandler(dropEarlierInput, nullptr, nullptr);
-        return true;
+        return;
     }
 #endif
-    return false;
-}
-
-void FR::dispatchQueuedInput()
-{
     // However much came, the button is enabled in a moment.
     webclient::dispatchPendingEvents(1000);
 }

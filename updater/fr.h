@@ -40,14 +40,10 @@ protected:
     void appendLog(const wxString& line);
 
     // From now on, clicks and keys that the display took before now never
-    // reach the window, however long they waited in the queue. False where
-    // input carries no display time to tell them by.
-    bool ignoreEarlierInput();
-
-    // Handles the clicks and keys that wait in the queue, for up to a
-    // second: where input has no display time, what was given while
-    // "weiter" was disabled is spent so before it is enabled.
-    void dispatchQueuedInput();
+    // reach the window, however long they waited in the queue. Where input
+    // carries no display time to tell them by, those that wait are handled
+    // now instead, for up to a second.
+    void ignoreEarlierInput();
 
     wxString m_host;    // the update server, from the build
     wxString m_path;    // the update folder on it
