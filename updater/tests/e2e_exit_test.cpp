@@ -134,6 +134,8 @@ TEST_F(UpdateExit, ASignalDuringADownloadLeavesNoTemporaryFile)
         }
         // Not ignored, as in a terminal or under a service manager.
         signal(c.sig, SIG_DFL);
+        if (c.second)
+            signal(c.second, SIG_DFL);
 
         ASSERT_NO_FATAL_FAILURE(startTheDownload());
         ASSERT_EQ(0, kill(m_pid, c.sig));
