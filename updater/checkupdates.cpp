@@ -100,9 +100,9 @@ void FR::checkUpdates()
     if (!m_closing)
     {
         appendLog(msg::clickWeiter());
-        // Clicks and keys given during the run are handled now, while
-        // "weiter" still ignores them: only what comes later counts.
-        dispatchQueuedInput();
+        // Only what comes from now on counts: clicks and keys given during
+        // the run, however long they wait in the queue, never press "weiter".
+        ignoreEarlierInput();
     }
     m_running = false;
     if (m_closing)

@@ -11,14 +11,6 @@ namespace {
 
 XIOErrorHandler g_previousIOErrorHandler = nullptr;
 
-void onTerminatingSignal(int sig)
-{
-    webclient::removeLiveTempFile();
-    // The default action is back (SA_RESETHAND); raised again, the signal
-    // stays pending until this handler returns, then ends the process.
-    raise(sig);
-}
-
 int onLostDisplay(Display* display)
 {
     webclient::removeLiveTempFile();
@@ -32,14 +24,22 @@ int onLostDisplay(Display* display)
 
 void removeTempFileOnAbruptExit()
 {
+    // The toolkit has threads of its own, and any thread may take a signal:
+    // the handler works on each, and while it runs on one, the three go to
+    // the others. It keeps its action: a second signal must find a handler,
+    // not the default action, while the first one removes the file.
+    sigset_t all;
+    sigemptyset(&all);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&all, sig);
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction old;
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+        if (sigaction(sig, nullptr, &old) != 0 || (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN))
             continue;   // e.g. SIGHUP under nohup
         struct sigaction action = {};
-        action.sa_handler = onTerminatingSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
+        action.sa_handler = webclient::onTerminatingSignal;
+        action.sa_mask = all;
+        action.sa_flags = SA_RESTART;
         sigaction(sig, &action, nullptr);
     }
     g_previousIOErrorHandler = XSetIOErrorHandler(onLostDisplay);

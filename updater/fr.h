@@ -39,9 +39,11 @@ protected:
     // Appends a line to the log; nothing once the window is closing.
     void appendLog(const wxString& line);
 
-    // Handles the clicks and keys that wait in the queue, so that input
-    // given while "weiter" was disabled is spent before it is enabled.
-    void dispatchQueuedInput();
+    // From now on, clicks and keys that the display took before now never
+    // reach the window, however long they waited in the queue. Where input
+    // carries no display time to tell them by, those that wait are handled
+    // now instead, for up to a second.
+    void ignoreEarlierInput();
 
     wxString m_host;    // the update server, from the build
     wxString m_path;    // the update folder on it

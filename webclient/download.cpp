@@ -12,6 +12,8 @@
 #include <wx/log.h>
 #include <wx/uri.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -63,26 +65,6 @@ wxString requestTarget(const wxString& host, const wxString& urlPath)
     return target.empty() ? wxString("/") : target;
 }
 
-// Creates a new file beside the target, never one that already exists, and
-// claims it for the download. Its name is short whatever the target's: any
-// name the folder can hold can be downloaded.
-bool createTemp(const wxString& target, wxFile& file, wxString& tempName, LiveTempFile& live)
-{
-    const wxString folder = wxFileName(target).GetPath(wxPATH_GET_SEPARATOR);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = folder + fromLatin1(newTempName());
-        if (file.Create(tempName, false, wxS_DEFAULT)) {
-            if (live.claim(file.fd(), tempName))
-                return true;
-            file.Close();   // another run's cleanup took it
-            continue;
-        }
-        if (!wxFileExists(tempName))
-            return false;   // no folder, no right to write there
-    }
-    return false;
-}
-
 } // namespace
 
 void setDownloadWaitSeconds(long seconds)
@@ -131,13 +113,16 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
 
     // Memory first: nothing may throw once the temporary file exists.
     std::vector<char> buf(kBlock);
-    wxFile out;
-    wxString tempName;
-    LiveTempFile live;
-    if (!createTemp(localFile, out, tempName, live))
+    // Beside the target, never a file that already exists. Its name is short
+    // whatever the target's: any name the folder can hold can be downloaded.
+    LiveTempFile temp;
+    const int fd = temp.create(wxFileName(localFile).GetPath(wxPATH_GET_SEPARATOR), 0666);
+    if (fd < 0)
         return false;
+    wxFile out(fd);
+    // Through the descriptor: the name might lead elsewhere by now.
     if (exists)
-        wxFileName(tempName).SetPermissions(mode);
+        fchmod(fd, mode_t(mode));
 
     const int64_t announced = ex.contentLength();
     int64_t copied = 0;
@@ -164,9 +149,11 @@ bool WebClient::download(const wxString& urlPath, const wxString& localFile)
         copied += int64_t(got);
     }
 
+    // Only the file written here takes the target's place, and only whole;
+    // anything else now under its temporary name is someone else's.
     const bool closed = out.Close();
-    if (complete && closed && wxRenameFile(tempName, localFile, true))
+    if (complete && closed && temp.renameTo(localFile))
         return true;
-    wxRemoveFile(tempName);
+    temp.remove();
     return false;
 }

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstring>
 #include <random>
 
@@ -18,17 +21,108 @@ namespace webclient {
 
 namespace {
 
-// The name of the file being written, for a signal handler: two buffers
-// taken in turn, so that a new name is never written into the one that a
-// handler on another thread may be reading.
-char g_names[2][PATH_MAX];
-int g_nextName = 0;
-std::atomic<char*> g_liveName{nullptr};
-static_assert(std::atomic<char*>::is_always_lock_free, "read in signal handlers");
+// The state that the download and the signal handlers share, changed only by
+// compare-and-swap.
+enum : int {
+    kIdle = 0,          // no file
+    kCreating = 1,      // the download creates its file, its name not noted yet
+    kNoted = 2,         // the file's name, device and inode are noted
+    kTaking = 3,        // the toolkit's last words remove the file: wait
+    kDying = 4,         // a handler removes the file and ends the process
+    kPending = 16,      // + the signal that came while creating
+};
+std::atomic<int> g_state{kIdle};
+static_assert(std::atomic<int>::is_always_lock_free, "used in signal handlers");
+
+// The noted file: written only while creating, when no handler reads it.
+char g_name[PATH_MAX];
+dev_t g_dev;
+ino_t g_ino;
 
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name leads to that file, a regular one.
+bool leadsTo(const char* name, dev_t dev, ino_t ino)
+{
+    struct stat named;
+    return lstat(name, &named) == 0 && S_ISREG(named.st_mode) && named.st_dev == dev && named.st_ino == ino;
+}
+
+void removeNoted()
+{
+    if (leadsTo(g_name, g_dev, g_ino))
+        unlink(g_name);
+}
+
+void blockTerminatingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Another thread ends the process.
+[[noreturn]] void waitForTheEnd()
+{
+    for (;;)
+        pause();
+}
+
+void nap()
+{
+    const struct timespec ms = {0, 1000000};
+    nanosleep(&ms, nullptr);
+}
+
+// Ends the process as the signal would have without a handler. The caller
+// has the three signals blocked: none of the others can interrupt this.
+[[noreturn]] void dieBy(int sig)
+{
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    _exit(128 + sig);   // not reached: the signal ends the process on the unblock
+}
+
+// True when the file about to be created is the one the handlers see; false
+// when another download's file is (a download on another thread).
+bool beginCreating()
+{
+    for (;;) {
+        int s = kIdle;
+        if (g_state.compare_exchange_strong(s, kCreating))
+            return true;
+        if (s == kDying)
+            waitForTheEnd();
+        if (s != kTaking)
+            return false;
+        nap();
+    }
+}
+
+// A signal that came while creating ends the process now, after the file.
+void endCreating(bool created)
+{
+    int s = kCreating;
+    if (g_state.compare_exchange_strong(s, created ? kNoted : kIdle))
+        return;
+    blockTerminatingSignals();
+    g_state.store(kDying);
+    if (created)
+        removeNoted();
+    dieBy(s - kPending);
 }
 
 // The temporary names: ".dl-", six of [a-z0-9], ".part".
@@ -51,64 +145,179 @@ bool isTempName(const char* name)
     return true;
 }
 
+std::minstd_rand& generator()
+{
+    static std::minstd_rand random(std::random_device{}() ^ unsigned(getpid()));
+    return random;
+}
+
+// A new name of that form at random into `out`, with its NUL; allocates
+// nothing once generator() has been called.
+void fillTempName(char* out)
+{
+    std::minstd_rand& random = generator();
+    std::memcpy(out, kPrefix, sizeof kPrefix - 1);
+    out += sizeof kPrefix - 1;
+    for (size_t i = 0; i < kRandom; ++i)
+        *out++ = kLetters[random() % (sizeof kLetters - 1)];
+    std::memcpy(out, kSuffix, sizeof kSuffix);
+}
+
 } // namespace
 
 std::string newTempName()
 {
-    static std::minstd_rand random(std::random_device{}() ^ unsigned(getpid()));
-    std::string name = kPrefix;
-    for (size_t i = 0; i < kRandom; ++i)
-        name += kLetters[random() % (sizeof kLetters - 1)];
-    return name + kSuffix;
+    char name[sizeof kPrefix + kRandom + sizeof kSuffix];
+    fillTempName(name);
+    return name;
 }
 
-bool LiveTempFile::claim(int fd, const wxString& name)
+int LiveTempFile::create(const wxString& folder, mode_t mode)
 {
-    const wxCharBuffer path = name.fn_str();
-    if (!path.data())
-        return true;    // the file was created under this name all the same
+    const wxCharBuffer dir = folder.fn_str();
+    const size_t dirLen = dir.data() ? std::strlen(dir.data()) : 0;
+    if (!dir.data() || dirLen + sizeof kPrefix + kRandom + sizeof kSuffix > sizeof g_name)
+        return -1;
+    // Nothing from here to the end of creating may allocate or throw: a
+    // handler waits for that end.
+    char path[sizeof g_name];
+    std::memcpy(path, dir.data(), dirLen);
+    generator();
+    m_path.reserve(sizeof path);
+    m_watched = beginCreating();
+    int fd = -1;
+    struct stat opened = {};
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        fillTempName(path + dirLen);
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            break;      // no folder, no right to write there
+        }
 
-    // Locked through a descriptor of its own: the lock then holds until the
-    // file has its target's name, after the download closed its own.
-    m_lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (m_lock >= 0) {
-        while (flock(m_lock, LOCK_EX) != 0 && errno == EINTR) {
+        // Locked through a descriptor of its own: the lock then holds until
+        // the file has its target's name, after the download closed its own.
+        m_lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (m_lock >= 0) {
+            while (flock(m_lock, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        // Between creation and lock, another run's cleanup may have found
+        // the new file unlocked and removed it: then another name.
+        if (fstat(fd, &opened) != 0 || !leadsTo(path, opened.st_dev, opened.st_ino)) {
+            close(fd);
+            fd = -1;
+            if (m_lock >= 0)
+                close(m_lock);
+            m_lock = -1;
+            continue;
+        }
+        if (m_watched) {
+            std::memcpy(g_name, path, std::strlen(path) + 1);
+            g_dev = opened.st_dev;
+            g_ino = opened.st_ino;
         }
     }
+    if (m_watched)
+        endCreating(fd >= 0);
+    if (fd >= 0) {
+        m_path = path;
+        m_dev = opened.st_dev;
+        m_ino = opened.st_ino;
+    }
+    return fd;
+}
 
-    // Between creation and lock, another run's cleanup may have found the
-    // new file unlocked and removed it.
-    struct stat opened, named;
-    if (fstat(fd, &opened) == 0 &&
-        (lstat(path.data(), &named) != 0 ? errno == ENOENT : !sameFile(opened, named))) {
-        close(m_lock);
-        m_lock = -1;
+bool LiveTempFile::renameTo(const wxString& target)
+{
+    const wxCharBuffer to = target.fn_str();
+    if (m_path.empty() || !to.data() || !leadsTo(m_path.c_str(), m_dev, m_ino) ||
+        ::rename(m_path.c_str(), to.data()) != 0)
         return false;
-    }
-
-    const size_t len = std::strlen(path.data());
-    if (len < PATH_MAX) {
-        char* slot = g_names[g_nextName];
-        g_nextName ^= 1;
-        std::memcpy(slot, path.data(), len + 1);
-        g_liveName.store(slot);
-        m_noted = slot;
-    }
+    m_path.clear();
+    forget();
     return true;
+}
+
+void LiveTempFile::remove()
+{
+    if (!m_path.empty() && leadsTo(m_path.c_str(), m_dev, m_ino))
+        unlink(m_path.c_str());
+    m_path.clear();
+    forget();
+}
+
+void LiveTempFile::forget()
+{
+    if (!m_watched)
+        return;
+    m_watched = false;
+    for (;;) {
+        int s = kNoted;
+        if (g_state.compare_exchange_strong(s, kIdle) || s != kTaking) {
+            if (s == kDying)
+                waitForTheEnd();
+            return;
+        }
+        nap();
+    }
 }
 
 LiveTempFile::~LiveTempFile()
 {
-    if (m_noted)
-        g_liveName.compare_exchange_strong(m_noted, nullptr);
+    forget();
     if (m_lock >= 0)
         close(m_lock);
 }
 
+void onTerminatingSignal(int sig)
+{
+    const int savedErrno = errno;
+    for (;;) {
+        int s = g_state.load();
+        if (s == kCreating) {
+            if (g_state.compare_exchange_strong(s, kPending + sig))
+                break;
+            continue;
+        }
+        if (s >= kPending)
+            break;      // the download ends the process by the first one
+        if (s == kDying)
+            waitForTheEnd();
+        if (s == kTaking) {
+            nap();
+            continue;
+        }
+        if (g_state.compare_exchange_strong(s, kDying)) {
+            if (s == kNoted)
+                removeNoted();
+            dieBy(sig);
+        }
+    }
+    errno = savedErrno;
+}
+
 void removeLiveTempFile()
 {
-    if (char* name = g_liveName.exchange(nullptr))
-        unlink(name);
+    // A signal handler on this thread would wait for this one to end.
+    blockTerminatingSignals();
+    for (;;) {
+        int s = g_state.load();
+        if (s == kNoted) {
+            if (!g_state.compare_exchange_strong(s, kTaking))
+                continue;
+            removeNoted();
+            // Nothing left to remove: a signal now ends the process at once.
+            g_state.store(kIdle);
+            return;
+        }
+        if (s == kDying)
+            waitForTheEnd();
+        if (s != kTaking)
+            return;
+        nap();
+    }
 }
 
 } // namespace webclient

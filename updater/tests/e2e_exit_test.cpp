@@ -112,11 +112,17 @@ TEST_F(UpdateExit, ASignalDuringADownloadLeavesNoTemporaryFile)
     const struct
     {
         int sig;
+        int second;         // sent right after the first; 0: none
         bool oldTarget;     // an older copy is there: it stays as it was
-    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, true}};
+    } cases[] = {
+        {SIGTERM, 0, false}, {SIGINT, 0, false}, {SIGHUP, 0, true},
+        // The second one comes while the first one's handler runs, and so on
+        // one of the toolkit's threads.
+        {SIGTERM, SIGTERM, false}, {SIGTERM, SIGINT, true}, {SIGHUP, SIGHUP, false},
+    };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(strsignal(c.sig));
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.second ? std::string(" + ") + strsignal(c.second) : ""));
         for (const std::string& part : partFiles(m_dir))
             fs::remove(part);
         std::error_code ec;
@@ -128,9 +134,13 @@ TEST_F(UpdateExit, ASignalDuringADownloadLeavesNoTemporaryFile)
         }
         // Not ignored, as in a terminal or under a service manager.
         signal(c.sig, SIG_DFL);
+        if (c.second)
+            signal(c.second, SIG_DFL);
 
         ASSERT_NO_FATAL_FAILURE(startTheDownload());
         ASSERT_EQ(0, kill(m_pid, c.sig));
+        if (c.second)
+            kill(m_pid, c.second);
         const int status = waitForStatus(1.0);
         if (status == -1)
         {
@@ -138,7 +148,8 @@ TEST_F(UpdateExit, ASignalDuringADownloadLeavesNoTemporaryFile)
             waitpid(m_pid, nullptr, 0);
             m_pid = 0;
         }
-        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.sig)
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) &&
+                    (WTERMSIG(status) == c.sig || (c.second && WTERMSIG(status) == c.second)))
             << "wait status " << status;
         EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir));
         if (c.oldTarget)

@@ -56,6 +56,100 @@ TEST_F(Update, InputDuringTheRunNeverCounts)
     EXPECT_EQ("", toolkitComplaints());
 }
 
+// True when "weiter" shows enabled: its label dark, not greyed.
+bool weiterShowsEnabled(unsigned long window)
+{
+    return textLinesIn(window, 10, 489 - 40, 377 - 20, 34) == 1;
+}
+
+// Clicks and keys given while the program does not take them, thousands of
+// them, wait in the queue until the check is over: none of them presses
+// "weiter", however many they are. The first click after it does, at once,
+// also while the queue still holds them.
+TEST_F(Update, QueuedInputNeverPressesWeiter)
+{
+    const struct
+    {
+        const char* name;
+        const char* input;      // xdotool, the pointer on "weiter"
+        bool clickAtOnce;       // the click as soon as "weiter" shows enabled
+    } cases[] = {
+        {"10000 Return", "key --delay 0 --repeat 10000 Return", false},
+        {"10000 clicks", "click --delay 0 --repeat 10000 1", false},
+        {"10000 Return, a click at once", "key --delay 0 --repeat 10000 Return", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove(m_work / "main.args", ec);
+        m_server.stop();
+        m_server.clear();
+        ASSERT_TRUE(m_server.start()) << m_server.error();
+        const std::string page = listingpage::page(listingpage::row("aktuell.txt"));
+        m_server.on(kListing, fakehttp::Reply().sleepMs(1000).raw(listingpage::okHead(page.size()) + page));
+        writeFile(m_work / "aktuell.txt", "aktuell");
+        standInMain();
+
+        start();
+        const unsigned long window = waitForWindow(10);
+        ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+        const std::string at = weiterAt(window);
+        ASSERT_FALSE(at.empty());
+        ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 1; }, 10));
+        ASSERT_EQ(0, kill(m_pid, SIGSTOP));
+        const Clock::time_point flood = Clock::now();
+        std::system(("xdotool mousemove " + at + " " + c.input).c_str());
+        std::printf("%s given in %.2f s\n", c.name, secondsSince(flood));
+        ASSERT_TRUE(waitFor([&] { return m_server.answeredCount() >= 1; }, 10));
+        ASSERT_EQ(0, kill(m_pid, SIGCONT));
+
+        // The check's three lines, and "weiter" enabled.
+        ASSERT_TRUE(waitFor([&] { return weiterShowsEnabled(window) || waitForExit(0) != -1 || m_pid == 0; }, 30));
+        if (!c.clickAtOnce)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ASSERT_FALSE(fs::exists(m_work / "main.args")) << "queued input pressed \"weiter\"";
+            ASSERT_EQ(-1, waitForExit(0)) << "the program ended without \"weiter\"";
+            EXPECT_EQ(3, listLines(window));
+        }
+
+        const Clock::time_point clicked = Clock::now();
+        std::system(("xdotool mousemove " + at + " click 1").c_str());
+        EXPECT_EQ(0, waitForExit(10));
+        std::printf("the click to the end: %.3f s\n", secondsSince(clicked));
+        EXPECT_LT(secondsSince(clicked), 1.0);
+        ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+        EXPECT_EQ("", toolkitComplaints());
+    }
+}
+
+// The first click, Return or space once "weiter" shows enabled starts the
+// main program at once.
+TEST_F(Update, TheFirstInputOnceEnabledPressesWeiter)
+{
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page("")));
+    standInMain();
+    for (const char* input : {"click 1", "key Return", "key space"})
+    {
+        SCOPED_TRACE(input);
+        std::error_code ec;
+        fs::remove(m_work / "main.args", ec);
+        start();
+        const unsigned long window = waitForWindow(10);
+        ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+        const std::string at = weiterAt(window);
+        ASSERT_TRUE(waitFor([&] { return weiterShowsEnabled(window); }, 10));
+        const Clock::time_point given = Clock::now();
+        std::system(("xdotool mousemove " + at + " " + input).c_str());
+        EXPECT_EQ(0, waitForExit(10));
+        std::printf("%s to the end: %.3f s\n", input, secondsSince(given));
+        EXPECT_LT(secondsSince(given), 1.0);
+        EXPECT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    }
+}
+
 // A name of 10 MiB and one with a NUL: neither is asked for, their failure
 // lines are short, the window stays live, and the next row comes.
 TEST_F(Update, NamesNoFileCanHaveKeepTheWindowLive)

@@ -7,6 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+#include <thread>
+
 using fakehttp::Reply;
 using wctest::bytes;
 using wctest::text;
@@ -104,6 +108,104 @@ TEST_F(DownloadTest, FailureLeavesTheOldFileUntouched)
         EXPECT_EQ(after.mtime.tv_sec, before.mtime.tv_sec);
         EXPECT_EQ(after.mtime.tv_nsec, before.mtime.tv_nsec);
         EXPECT_EQ(names(), std::vector<std::string>{"Korvel.exe"});
+    }
+}
+
+// Only the file the download wrote takes the target's place. Whatever stands
+// under its temporary name once the body is in, if that is not the file
+// written, belongs to someone else: it is neither installed nor removed, and
+// the target stays as it was. A rename that fails leaves the target too.
+TEST_F(DownloadTest, InstallsOnlyTheFileItWrote)
+{
+    namespace fs = std::filesystem;
+    enum Found { Folder, Link, Other, Nothing };
+    const struct
+    {
+        const char* name;
+        std::function<void(const std::string& temp, const std::string& target)> change;
+        bool cut;       // the body ends short
+        Found found;    // what stands under the temporary name at the end
+    } cases[] = {
+        {"a folder", [](const std::string& t, const std::string&) {
+             ::unlink(t.c_str());
+             ::mkdir(t.c_str(), 0755);
+         }, false, Folder},
+        {"a link to a user's file", [](const std::string& t, const std::string&) {
+             ::unlink(t.c_str());
+             ::symlink("fremd.txt", t.c_str());
+         }, false, Link},
+        {"another file moved in", [this](const std::string& t, const std::string&) {
+             writeFile(path("anders"), "anderes");
+             ::rename(path("anders").c_str(), t.c_str());
+         }, false, Other},
+        {"another file, the body cut short", [](const std::string& t, const std::string&) {
+             ::unlink(t.c_str());
+             writeFile(t, "anderes");
+         }, true, Other},
+        {"the target a folder now", [](const std::string&, const std::string& target) {
+             ::unlink(target.c_str());
+             ::mkdir(target.c_str(), 0755);
+         }, false, Nothing},
+    };
+    const std::string target = path("Korvel.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir + "'/* '" + dir + "'/.dl-*").c_str());
+        writeFile(target, "old contents");
+        struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ::utimensat(AT_FDCWD, target.c_str(), old, 0);
+        writeFile(path("fremd.txt"), "fremd");
+        const FileState before = stateOf(target);
+        server.clear();
+        Reply reply = Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nabc").sleepMs(500);
+        server.on("/Korvel.exe", c.cut ? reply.close() : reply.raw("def"));
+
+        // While the body waits, the change.
+        std::string temp;
+        std::thread other([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (temp.empty() && std::chrono::steady_clock::now() < end) {
+                for (const auto& e : fs::directory_iterator(dir))
+                    if (e.path().filename().string().rfind(".dl-", 0) == 0)
+                        temp = e.path().string();
+                if (temp.empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (!temp.empty())
+                c.change(temp, target);
+        });
+        EXPECT_FALSE(client.download("/Korvel.exe", text(target)));
+        other.join();
+        ASSERT_FALSE(temp.empty()) << "no temporary file";
+
+        std::vector<std::string> expected = {"Korvel.exe", "fremd.txt"};
+        if (c.found != Nothing)
+            expected.push_back(fs::path(temp).filename().string());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names(), expected);
+        EXPECT_EQ(readFile(path("fremd.txt")), "fremd");
+        switch (c.found) {
+        case Folder:
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(temp)) && fs::is_empty(temp));
+            break;
+        case Link:
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(temp)) && fs::read_symlink(temp) == "fremd.txt");
+            break;
+        case Other:
+            EXPECT_EQ(readFile(temp), "anderes");
+            break;
+        case Nothing:
+            break;
+        }
+        if (c.found == Nothing) {
+            EXPECT_TRUE(fs::is_directory(target) && fs::is_empty(target));
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+            EXPECT_EQ(readFile(target), "old contents");
+            const FileState after = stateOf(target);
+            EXPECT_EQ(after.mtime.tv_sec, before.mtime.tv_sec);
+            EXPECT_EQ(after.mtime.tv_nsec, before.mtime.tv_nsec);
+        }
     }
 }
 
