@@ -3,7 +3,7 @@
 set -e
 packages="
   build-essential cmake pkg-config
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libgtk-3-dev
   libgtest-dev googletest
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   apache2

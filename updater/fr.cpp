@@ -13,9 +13,8 @@
 #include <cstdlib>
 
 #ifdef __WXGTK__
-#include <dlfcn.h>
-
-#include <cstdint>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #endif
 
 // ----------------------------------------------------------------------------
@@ -67,66 +66,35 @@ void FR::appendLog(const wxString& line)
 #ifdef __WXGTK__
 namespace {
 
-// The few functions of GDK and GTK that this needs, from the libraries the
-// toolkit has loaded (the build has no headers of theirs).
-struct Gdk
-{
-    typedef void (*EventFunc)(void* event, void* data);
-    void (*setEventHandler)(EventFunc func, void* data, void (*notify)(void*));
-    void (*mainDoEvent)(void* event);
-    int (*eventType)(const void* event);
-    uint32_t (*eventTime)(const void* event);
-    uint32_t (*serverTime)(void* gdkWindow);
-    void* (*widgetWindow)(void* widget);
-};
-
-template <class F>
-bool find(F& f, const char* name)
-{
-    f = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-    return f != nullptr;
-}
-
-const Gdk* gdk()
-{
-    static Gdk g;
-    static const bool found = find(g.setEventHandler, "gdk_event_handler_set") &&
-                              find(g.mainDoEvent, "gtk_main_do_event") &&
-                              find(g.eventType, "gdk_event_get_event_type") &&
-                              find(g.eventTime, "gdk_event_get_time") &&
-                              find(g.serverTime, "gdk_x11_get_server_time") &&
-                              find(g.widgetWindow, "gtk_widget_get_window");
-    return found ? &g : nullptr;
-}
-
 // The X server's time when "weiter" became usable.
-uint32_t g_usableSince = 0;
+guint32 g_usableSince = 0;
 
 // In front of GTK's own handling of every event: a press or release of a
 // button or key that the server stamped before that time never reaches the
 // window, however long it waited in the queue. X times are milliseconds in
-// 32 bits that wrap: earlier is a negative difference.
-void dropEarlierInput(void* event, void*)
+// 32 bits that wrap: earlier is a negative difference. Synthetic input
+// (time 0) has no time to tell.
+void dropEarlierInput(GdkEvent* event, gpointer)
 {
-    switch (gdk()->eventType(event)) {
-    case 4:     // GDK_BUTTON_PRESS
-    case 5:     // GDK_2BUTTON_PRESS
-    case 6:     // GDK_3BUTTON_PRESS
-    case 7:     // GDK_BUTTON_RELEASE
-    case 8:     // GDK_KEY_PRESS
-    case 9:     // GDK_KEY_RELEASE
-    case 37:    // GDK_TOUCH_BEGIN
-    case 39:    // GDK_TOUCH_END
+    switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_END:
     {
-        const uint32_t time = gdk()->eventTime(event);
-        if (time != 0 && int32_t(time - g_usableSince) < 0)
+        const guint32 time = gdk_event_get_time(event);
+        if (time != GDK_CURRENT_TIME && gint32(time - g_usableSince) < 0)
             return;
         break;
     }
     default:
         break;
     }
-    gdk()->mainDoEvent(event);
+    gtk_main_do_event(event);
 }
 
 } // namespace
@@ -138,15 +106,15 @@ void FR::ignoreEarlierInput()
     // A property change on the window, and its notice back from the server,
     // give the server's time of now. wx's own yield sets GTK's handler back;
     // nothing yields once "weiter" is enabled.
-    const Gdk* g = gdk();
-    void* window = g && wxGetDisplayInfo().type == wxDisplayX11 ? g->widgetWindow(GetHandle()) : nullptr;
-    if (window) {
-        g_usableSince = g->serverTime(window);
-        g->setEventHandler(dropEarlierInput, nullptr, nullptr);
+    GdkWindow* window = gtk_widget_get_window(GetHandle());
+    if (window && GDK_IS_X11_WINDOW(window)) {
+        g_usableSince = gdk_x11_get_server_time(window);
+        gdk_event_handler_set(dropEarlierInput, nullptr, nullptr);
         return;
     }
 #endif
-    // However much came, the button is enabled in a moment.
+    // Without the display's time, input that waits is spent now instead;
+    // however much came, the button is enabled in a moment.
     webclient::dispatchPendingEvents(1000);
 }
 
