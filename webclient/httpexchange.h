@@ -37,14 +37,15 @@ public:
 
     // Connects to host, port 80, at the addresses `address` gives, in turn
     // (looked up first when none is kept, looked up again by the next
-    // request when the connection fails on all), sends "<method> <path> HTTP/1.0", "Host", the headers set on the
-    // connection, then `extra` (which replaces a header of the same name),
-    // "Content-Length" when body is not empty, and body; then reads the
-    // answer's status line and headers, at most 64 KiB of them. False when
-    // no answer came: no address, no connection, a wait past the time-out,
-    // a head too long, the connection closed before a whole status line, or
-    // a folded line right after it. A connection closed later in the head
-    // still counts as an answer, with the headers that came.
+    // request when the connection fails on all), sends "<method> <path>
+    // HTTP/1.0", "Host", the headers set on the connection, then `extra`
+    // (which replaces a header of the same name), "Content-Length" when
+    // body is not empty, and body; then reads the answer's status line and
+    // headers, at most 64 KiB of them. False when no answer came: no
+    // address, no connection, a wait past the time-out, a head too long, the
+    // connection closed before a whole status line, or a folded line right
+    // after it. A connection closed later in the head still counts as an
+    // answer, with the headers that came.
     bool send(HostAddress& address, const wxString& host, const wxString& method,
               const wxString& path, const HeaderList& extra, const std::string& body);
 

@@ -122,11 +122,11 @@ bool WebClient::get(const wxString& path)
     // known to be cut (short of its length, or broken off by a reset or a
     // failed read) is no page: its rows after the cut would be missing
     // without a word. Without a length, the close or a server gone quiet
-    // ends the page with what came. The bytes are gathered in blocks and become
-    // the page at the end, in one piece of the page's size: a page grown as
-    // the bytes come would hold up to twice its size while it grows. A body
-    // that never ends fails at the limit, or sooner when memory runs out:
-    // that is no page either, not a crash.
+    // ends the page with what came. The bytes are gathered in blocks and
+    // become the page at the end, in one piece of the page's size: a page
+    // grown as the bytes come would hold up to twice its size while it
+    // grows. A body that never ends fails at the limit, or sooner when
+    // memory runs out: that is no page either, not a crash.
     const size_t kBlock = 1024 * 1024;
     std::vector<std::string> blocks;
     int64_t total = 0;
