@@ -144,6 +144,15 @@ Reply& Reply::sleepMs(int ms)
     return *this;
 }
 
+Reply& Reply::waitUntil(std::function<bool()> ready, int maxMs)
+{
+    Step s{Step::WaitUntil, {}};
+    s.ms = maxMs;
+    s.ready = std::move(ready);
+    m_steps.push_back(s);
+    return *this;
+}
+
 Reply& Reply::stall()
 {
     m_steps.push_back({Step::Stall, {}});
@@ -276,6 +285,7 @@ bool Server::start(uint16_t port, const std::string& addr)
     socklen_t len = sizeof sa;
     ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&sa), &len);
     m_port = ntohs(sa.sin_port);
+    m_accepted = 0;
     m_stopping = false;
     m_acceptThread = std::thread(&Server::acceptLoop, this);
     return true;
@@ -367,7 +377,17 @@ void Server::acceptLoop()
         }
         m_openFds.push_back(fd);
         m_workers.emplace_back(&Server::serve, this, fd);
+        // Out of the listening state: the kernel refuses what comes next.
+        if (m_acceptLimit > 0 && ++m_accepted >= m_acceptLimit) {
+            ::shutdown(m_listenFd, SHUT_RDWR);
+            break;
+        }
     }
+}
+
+void Server::acceptAtMost(size_t n)
+{
+    m_acceptLimit = n;
 }
 
 void Server::serve(int fd)
@@ -435,9 +455,10 @@ void Server::serve(int fd)
             case Reply::Step::SendFile:
                 open = sendFile(fd, step.bytes);
                 break;
-            case Reply::Step::Sleep: {
+            case Reply::Step::Sleep:
+            case Reply::Step::WaitUntil: {
                 auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.ms);
-                while (!m_stopping && std::chrono::steady_clock::now() < until)
+                while (!m_stopping && std::chrono::steady_clock::now() < until && !(step.ready && step.ready()))
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 break;
             }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,10 +29,11 @@ class Reply
 public:
     struct Step
     {
-        enum Kind { Send, SendFile, Sleep, Stall, Close, Endless, Reset };
+        enum Kind { Send, SendFile, Sleep, Stall, Close, Endless, Reset, WaitUntil };
         Kind kind;
         std::string bytes;     // Send, Endless: the bytes; SendFile: the path
-        int ms = 0;            // Sleep
+        int ms = 0;            // Sleep; WaitUntil: the longest wait
+        std::function<bool()> ready = nullptr;  // WaitUntil
         uint64_t limit = 0;    // Endless: stop after this many bytes (0: none)
     };
 
@@ -49,6 +51,10 @@ public:
 
     Reply& raw(const std::string& bytes);      // send bytes as they stand
     Reply& sleepMs(int ms);                    // wait before the next step
+    Reply& waitUntil(std::function<bool()> ready, int maxMs);
+                                               // wait until the test says so (ready()
+                                               // holds), at most maxMs: a step of the
+                                               // client's taken at a set point of the answer
     Reply& stall();                            // hold the connection open, send nothing,
                                                // until the client goes or the server stops
     Reply& close();                            // close now (the remaining steps are dropped)
@@ -100,6 +106,10 @@ public:
     void on(const std::string& target, const Reply& reply);
     void clear();              // forget replies and recorded requests
 
+    // After the nth connection the server takes no more: later connects are
+    // refused, while those taken are answered to their end.
+    void acceptAtMost(size_t n);
+
     // Also write each request's raw bytes to DIR/request-NNN.raw.
     void setLogDir(const std::string& dir);
 
@@ -118,6 +128,8 @@ private:
     std::string m_error;
     std::atomic<bool> m_stopping{false};
     std::atomic<size_t> m_answered{0};
+    std::atomic<size_t> m_acceptLimit{0};   // 0: no limit
+    size_t m_accepted = 0;
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::map<std::string, std::vector<Reply>> m_replies;

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -96,6 +98,26 @@ TEST_F(FakeHttpdTest, ScriptedFaults)
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(roundTrip(80, "GET /late HTTP/1.0\r\n\r\n"), "HTTP/1.0 200 OK\r\n\r\nz");
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+}
+
+// A server that takes no more connections refuses them at once, and a
+// reply that waits for the test goes on when the test says so.
+TEST_F(FakeHttpdTest, AcceptsAtMostAndWaitsForTheTest)
+{
+    std::atomic<bool> go{false};
+    server.on("/a", fakehttp::Reply().raw("HTTP/1.0 200 OK\r\n\r\nx").waitUntil([&] { return go.load(); }, 10000).raw("y"));
+    server.acceptAtMost(2);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        go = true;
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(roundTrip(80, "GET /a HTTP/1.0\r\n\r\n"), "HTTP/1.0 200 OK\r\n\r\nxy");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+    release.join();
+    EXPECT_EQ(roundTrip(80, "GET /a HTTP/1.0\r\n\r\n"), "HTTP/1.0 200 OK\r\n\r\nxy");
+    EXPECT_EQ(roundTrip(80, "GET /a HTTP/1.0\r\n\r\n"), "<no connection>");
+    EXPECT_EQ(server.requestCount(), 2u);
 }
 
 // A client that stops reading mid-body and goes: the server carries on

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -119,18 +118,12 @@ TEST_F(NamedHost, ServerGoneMidRunLooksTheNameUpOnceThenEveryFileFailsAtOnce)
     startNameServer();
     startServer();
     const std::vector<std::string> names = serveFiles(20);
-    // Two listings and two files answered, then the server goes.
-    std::thread stopper([this] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_server.answeredCount() < 4 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        m_server.stop();
-    });
+    // Two listings and two files, then the server takes no more.
+    m_server.acceptAtMost(4);
 
     Stopwatch sw;
     const Lines lines = runCheck();
     const double seconds = sw.seconds();
-    stopper.join();
 
     Lines expected = {kChecking, kLoading, installed(names[0]), installed(names[1])};
     for (size_t i = 2; i < names.size(); ++i)

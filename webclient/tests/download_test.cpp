@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -157,22 +158,29 @@ TEST_F(DownloadTest, InstallsOnlyTheFileItWrote)
         writeFile(path("fremd.txt"), "fremd");
         const FileState before = stateOf(target);
         server.clear();
-        Reply reply = Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nabc").sleepMs(500);
-        server.on("/Korvel.exe", c.cut ? reply.close() : reply.raw("def"));
-
-        // While the body waits, the change.
+        // The body waits for the change, made once half of it is in the
+        // temporary file.
         std::string temp;
+        std::atomic<bool> changed{false};
+        Reply reply = Reply()
+                          .raw("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nabc")
+                          .waitUntil([&] { return changed.load(); }, 30000);
+        server.on("/Korvel.exe", c.cut ? reply.close() : reply.raw("def"));
         std::thread other([&] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (temp.empty() && std::chrono::steady_clock::now() < end) {
+                // Once its first half is written, the download has its file.
+                std::error_code ec;
                 for (const auto& e : fs::directory_iterator(dir))
-                    if (e.path().filename().string().rfind(".dl-", 0) == 0)
+                    if (e.path().filename().string().rfind(".dl-", 0) == 0 && e.is_regular_file(ec) &&
+                        e.file_size(ec) == 3)
                         temp = e.path().string();
                 if (temp.empty())
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             if (!temp.empty())
                 c.change(temp, target);
+            changed = true;
         });
         EXPECT_FALSE(client.download("/Korvel.exe", text(target)));
         other.join();
