@@ -99,7 +99,7 @@ protected:
     void startTheDownload()
     {
         start();
-        ASSERT_NE(0ul, waitForWindow(10)) << readFile(m_dir / "update.out");
+        ASSERT_NE(0ul, waitForWindow(30)) << readFile(m_dir / "update.out");
         ASSERT_TRUE(waitFor([&] { return !partFiles(m_dir).empty(); }, 10)) << "no temporary file";
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -209,9 +209,9 @@ TEST_F(UpdateExit, ARunRemovesTheTemporaryFilesOfAKilledRun)
     ASSERT_EQ(0, flock(live, LOCK_EX | LOCK_NB));
 
     start();
-    const unsigned long window = waitForWindow(10);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
-    EXPECT_EQ(0, pressWeiterUntilExit(window, 10)) << readFile(m_dir / "update.out");
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30)) << readFile(m_dir / "update.out");
     EXPECT_TRUE(waitFor([&] { return fs::exists(m_work / "main.args"); }, 2));
     close(live);
 

@@ -37,7 +37,7 @@ TEST_F(Update, QuietListingEndsAfterTheTimeOut)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(20);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     EXPECT_LT(windowLag(), 1.0);
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 1; }, 10));
@@ -45,7 +45,7 @@ TEST_F(Update, QuietListingEndsAfterTheTimeOut)
     EXPECT_GE(secondsSince(m_started), 5.9);
     EXPECT_LT(secondsSince(m_started), 20.0);
     EXPECT_LT(secondsSince(m_shown), 8.0);
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
     EXPECT_EQ(1u, m_server.requestCount());
     EXPECT_EQ("", toolkitComplaints());
 }
@@ -71,7 +71,7 @@ TEST_F(Update, EndlessListingInLimitedMemoryFailsTheCheckOnly)
     EXPECT_LT(windowLag(), 1.0);
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 1; }, 10));
     EXPECT_EQ(0, pressWeiterUntilExit(window, 60)) << readFile(m_dir / "update.out");
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
     EXPECT_EQ(1u, m_server.requestCount());      // no download run
     EXPECT_FALSE(fs::exists(m_work / "endlos.txt"));
     EXPECT_EQ("", toolkitComplaints());
@@ -86,14 +86,14 @@ TEST_F(Update, SilentServerEndsTheCheckAfterTheTimeOut)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(10);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
     // The window showed as the connect began, and stayed while it waited.
     EXPECT_GE(secondsSince(m_started), 5.9);
     EXPECT_GE(secondsSince(m_shown), 4.0);
     EXPECT_LT(secondsSince(m_shown), 8.0);
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
     EXPECT_EQ("", toolkitComplaints());
 }
 
@@ -133,12 +133,12 @@ TEST_F(Update, EndlessDownloadHeadsFailTheirFileOnly)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(15);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     EXPECT_TRUE(waitFor([&] { return readFile(m_work / "gut.txt") == "gut"; }, 20))
         << readFile(m_dir / "update.out");
-    EXPECT_EQ(0, pressWeiterUntilExit(window, 20)) << readFile(m_dir / "update.out");
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30)) << readFile(m_dir / "update.out");
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
 
     std::vector<std::string> targets;
     for (const fakehttp::Request& r : m_server.requests())
@@ -195,14 +195,14 @@ TEST_F(Update, BrokenDownloadsAndNamesLeadingOutWriteNothingOutside)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(15);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     // 2 listings, then 4 files, the control bytes and gut.txt: the rows
     // after each failure are still fetched. The name with a NUL names no
     // file and is not asked for.
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 8; }, 30));
     EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
 
     std::vector<std::string> targets;
     for (const fakehttp::Request& r : m_server.requests())

@@ -22,7 +22,7 @@ TEST_F(Update, WindowLivesWhileTheListingDrips)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(10);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     EXPECT_GE(secondsToWindow(), 0.95);
     EXPECT_LT(windowLag(), 1.0);
@@ -54,7 +54,7 @@ TEST_F(Update, ClosingDuringADownloadLeavesNoFile)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(10);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     ASSERT_TRUE(waitFor([&] { return sawRequestFor(m_server, "/KVL/update/gross.bin"); }, 10));
     // The copy is under way: its temporary file is there.

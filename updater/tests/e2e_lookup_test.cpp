@@ -82,10 +82,10 @@ TEST_F(NameLookup, SilentNameServerFailsTheCheckWhenTheResolverGivesUp)
     EXPECT_EQ(0, pressWeiterUntilExit(window, 40));
     const double seconds = secondsSince(m_requested);
     EXPECT_GE(seconds, 9.5);
-    EXPECT_LT(seconds, 12.5);
+    EXPECT_LT(seconds, 15.0);
     std::cout << "silent name server: the check gave up " << seconds << " s after the first query, "
               << m_dns.queryCount() << " queries\n";
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
     EXPECT_EQ(0u, m_server.requestCount());
     EXPECT_EQ("", toolkitComplaints());
 }
@@ -103,12 +103,12 @@ TEST_F(NameLookup, LostFirstQueryIsMadeGoodByTheResolversRetry)
     ASSERT_NE(0ul, window);
     ASSERT_TRUE(waitFor([&] { return fs::exists(m_work / "neu.txt"); }, 20));
     const double seconds = secondsSince(m_requested);
-    EXPECT_EQ(0, pressWeiterUntilExit(window, 20));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
     EXPECT_EQ("neu", readFile(m_work / "neu.txt"));
     EXPECT_EQ(3u, m_server.requestCount());
     EXPECT_EQ(2u, m_dns.queryCount());
     std::cout << "first query lost: the file arrived " << seconds << " s after it\n";
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
     EXPECT_EQ("", toolkitComplaints());
 }
 

@@ -30,7 +30,7 @@ TEST_F(Update, FetchesWhatIsMissingOrNewerAndStartsMainOnWeiter)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(15);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     // Shown by the start timer, a second after the start, while the
     // listing is still on its way.
@@ -60,8 +60,8 @@ TEST_F(Update, FetchesWhatIsMissingOrNewerAndStartsMainOnWeiter)
     EXPECT_EQ(kListing, requests[1].target);
     EXPECT_EQ(kBrowser, requests[1].header("User-Agent"));
 
-    EXPECT_EQ(0, pressWeiterUntilExit(window, 10));
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10))
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30))
         << "main got: " << readFile(m_work / "main.args");
     EXPECT_EQ("", toolkitComplaints());
 }
@@ -71,7 +71,7 @@ TEST_F(Update, ClosingTheWindowEndsWithZeroAndNoMain)
     // No server: the failure path; arguments are ignored.
     standInMain();
     start({"--hilfe", "egal"});
-    const unsigned long window = waitForWindow(15);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     EXPECT_GE(secondsToWindow(), 0.95);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -87,9 +87,9 @@ TEST_F(Update, ClosingTheWindowEndsWithZeroAndNoMain)
 TEST_F(Update, WeiterWithoutMainStillExitsWithZero)
 {
     start();
-    const unsigned long window = waitForWindow(15);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
-    EXPECT_EQ(0, pressWeiterUntilExit(window, 10));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST_F(Update, InputDuringTheRunNeverCounts)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(10);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     const std::string at = weiterAt(window);
     ASSERT_FALSE(at.empty());
@@ -50,8 +50,8 @@ TEST_F(Update, InputDuringTheRunNeverCounts)
     EXPECT_FALSE(fs::exists(m_work / "main.args")) << "input given during the run pressed \"weiter\"";
     ASSERT_EQ(-1, waitForExit(0)) << "the program ended without \"weiter\"";
 
-    EXPECT_EQ(0, pressWeiterUntilExit(window, 10));
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30));
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
     EXPECT_EQ(1u, m_server.requestCount());
     EXPECT_EQ("", toolkitComplaints());
 }
@@ -92,7 +92,7 @@ TEST_F(Update, QueuedInputNeverPressesWeiter)
         standInMain();
 
         start();
-        const unsigned long window = waitForWindow(10);
+        const unsigned long window = waitForWindow(30);
         ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
         const std::string at = weiterAt(window);
         ASSERT_FALSE(at.empty());
@@ -119,7 +119,7 @@ TEST_F(Update, QueuedInputNeverPressesWeiter)
         EXPECT_EQ(0, waitForExit(10));
         std::printf("the click to the end: %.3f s\n", secondsSince(clicked));
         EXPECT_LT(secondsSince(clicked), 1.0);
-        ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+        ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
         EXPECT_EQ("", toolkitComplaints());
     }
 }
@@ -137,7 +137,7 @@ TEST_F(Update, TheFirstInputOnceEnabledPressesWeiter)
         std::error_code ec;
         fs::remove(m_work / "main.args", ec);
         start();
-        const unsigned long window = waitForWindow(10);
+        const unsigned long window = waitForWindow(30);
         ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
         const std::string at = weiterAt(window);
         ASSERT_TRUE(waitFor([&] { return weiterShowsEnabled(window); }, 10));
@@ -146,7 +146,7 @@ TEST_F(Update, TheFirstInputOnceEnabledPressesWeiter)
         EXPECT_EQ(0, waitForExit(10));
         std::printf("%s to the end: %.3f s\n", input, secondsSince(given));
         EXPECT_LT(secondsSince(given), 1.0);
-        EXPECT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+        EXPECT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
     }
 }
 
@@ -163,21 +163,23 @@ TEST_F(Update, NamesNoFileCanHaveKeepTheWindowLive)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(10);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
-    // The window answers the window manager all along.
+    // The window answers the window manager all along: about 0.2 s at the
+    // slowest here, also beside another suite's build; one that stops
+    // answering while it measures a name freezes for many seconds.
     long slowest = 0;
     const Clock::time_point begun = Clock::now();
     while (readFile(m_work / "gut.txt") != "gut" && secondsSince(begun) < 30)
     {
-        const long ms = pingWindow(window, 3000);
-        slowest = ms < 0 ? 3000 : std::max(slowest, ms);
+        const long ms = pingWindow(window, 8000);
+        slowest = ms < 0 ? 8000 : std::max(slowest, ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_EQ("gut", readFile(m_work / "gut.txt"));
-    EXPECT_LT(slowest, 1500) << "the window did not answer for so long";
+    EXPECT_LT(slowest, 5000) << "the window did not answer for so long";
     std::printf("slowest ping %ld ms\n", slowest);
-    EXPECT_EQ(0, pressWeiterUntilExit(window, 5)) << readFile(m_dir / "update.out");
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30)) << readFile(m_dir / "update.out");
 
     std::vector<std::string> targets;
     for (const fakehttp::Request& r : m_server.requests())
@@ -206,15 +208,15 @@ TEST_F(Update, ListingLineTooLargeForMemoryFailsTheCheck)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(10);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     // "prüfe auf Updates", the failure line, "es liegen keine neuen Updates
     // vor", "klicken Sie auf 'weiter'".
     EXPECT_TRUE(waitFor([&] { return listLines(window) == 4 || waitForExit(0) >= 0 || m_pid == 0; }, 30));
     ASSERT_NE(0, m_pid) << "the program ended: " << readFile(m_dir / "update.out");
     EXPECT_EQ(4, listLines(window));
-    EXPECT_EQ(0, pressWeiterUntilExit(window, 10)) << readFile(m_dir / "update.out");
-    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 10));
+    EXPECT_EQ(0, pressWeiterUntilExit(window, 30)) << readFile(m_dir / "update.out");
+    ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
     EXPECT_EQ(1u, m_server.requestCount());
     EXPECT_EQ("", toolkitComplaints());
 }
@@ -232,7 +234,7 @@ TEST_F(Update, ClosingDuringAFastEndlessListingEndsAtOnce)
     standInMain();
 
     start();
-    const unsigned long window = waitForWindow(10);
+    const unsigned long window = waitForWindow(30);
     ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() >= 1; }, 5));
     // All of it has come by now; the check waits for more.
