@@ -39,11 +39,6 @@ char g_name[PATH_MAX];
 dev_t g_dev;
 ino_t g_ino;
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The name leads to that file, a regular one.
 bool leadsTo(const char* name, dev_t dev, ino_t ino)
 {
@@ -131,7 +126,7 @@ const char kSuffix[] = ".part";
 const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 const size_t kRandom = 6;
 
-// Exactly the names newTempName() gives.
+// Exactly the names fillTempName() gives.
 bool isTempName(const char* name)
 {
     const size_t prefix = sizeof kPrefix - 1;
@@ -165,13 +160,6 @@ void fillTempName(char* out)
 
 } // namespace
 
-std::string newTempName()
-{
-    char name[sizeof kPrefix + kRandom + sizeof kSuffix];
-    fillTempName(name);
-    return name;
-}
-
 int LiveTempFile::create(const wxString& folder, mode_t mode)
 {
     const wxCharBuffer dir = folder.fn_str();
@@ -183,7 +171,6 @@ int LiveTempFile::create(const wxString& folder, mode_t mode)
     char path[sizeof g_name];
     std::memcpy(path, dir.data(), dirLen);
     generator();
-    m_path.reserve(sizeof path);
     m_watched = beginCreating();
     int fd = -1;
     struct stat opened = {};
@@ -336,9 +323,9 @@ void WebClient::removeLeftoverDownloads()
         const int fd = open(entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        struct stat opened, named;
+        struct stat opened;
         if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            lstat(entry->d_name, &named) == 0 && sameFile(opened, named))
+            leadsTo(entry->d_name, opened.st_dev, opened.st_ino))
             unlink(entry->d_name);
         close(fd);
     }

@@ -24,9 +24,6 @@
 
 namespace webclient {
 
-// A new name of that form, at random.
-std::string newTempName();
-
 // The running download's temporary file, from just before its creation until
 // it is renamed or removed. Signal handlers see one such file per process:
 // a second download running meanwhile on another thread is not seen by them.

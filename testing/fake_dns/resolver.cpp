@@ -1,5 +1,7 @@
 #include "resolver.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -81,6 +83,24 @@ bool useOwnResolver(const std::string& scratch, const std::string& withoutName)
            replaceFile("/etc/hosts", hostsWithout(readFile("/etc/hosts"), withoutName), scratch) &&
            replaceFile("/etc/resolv.conf", "nameserver 127.0.0.1\n", scratch) &&
            replaceFile("/etc/nsswitch.conf", nsswitchFilesDns(readFile("/etc/nsswitch.conf")), scratch);
+}
+
+std::vector<std::string> systemAddresses(const std::string& name)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    std::vector<std::string> out;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) != 0)
+        return out;
+    for (addrinfo* a = res; a; a = a->ai_next) {
+        char t[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, t, sizeof t);
+        out.push_back(t);
+    }
+    freeaddrinfo(res);
+    return out;
 }
 
 } // namespace fakedns

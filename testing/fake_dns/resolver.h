@@ -6,6 +6,7 @@
 // the machine keeps the real ones.
 
 #include <string>
+#include <vector>
 
 namespace fakedns {
 
@@ -23,6 +24,10 @@ bool replaceFile(const std::string& path, const std::string& content, const std:
 // (fake_dns.h) and nowhere else. Files are written into `scratch`. False
 // when a mount fails.
 bool useOwnResolver(const std::string& scratch, const std::string& withoutName);
+
+// Every IPv4 address the system's lookup gives for `name`, in its order: it
+// sorts the name server's records by rules of its own.
+std::vector<std::string> systemAddresses(const std::string& name);
 
 } // namespace fakedns
 

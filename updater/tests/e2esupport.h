@@ -14,7 +14,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -140,14 +139,8 @@ inline bool sawRequestFor(const fakehttp::Server& server, const std::string& tar
 
 inline bool resolvesToLoopback(const std::string& host)
 {
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    addrinfo* res = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0)
-        return false;
-    const bool loop = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr == htonl(INADDR_LOOPBACK);
-    freeaddrinfo(res);
-    return loop;
+    const std::vector<std::string> addresses = fakedns::systemAddresses(host);
+    return !addresses.empty() && addresses.front() == "127.0.0.1";
 }
 
 // The program asks the host it was built for. When that is not a loopback

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netdb.h>
-#include <arpa/inet.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -62,27 +60,6 @@ protected:
         }
         m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(rows)));
         return names;
-    }
-
-    // Every IPv4 address the system's lookup gives for the host, in its
-    // order (it sorts the name server's records).
-    std::vector<std::string> systemOrder()
-    {
-        addrinfo hints = {};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* res = nullptr;
-        std::vector<std::string> out;
-        if (getaddrinfo(kNamedHost, nullptr, &hints, &res) != 0)
-            return out;
-        for (addrinfo* a = res; a; a = a->ai_next)
-        {
-            char t[INET_ADDRSTRLEN] = "";
-            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, t, sizeof t);
-            out.push_back(t);
-        }
-        freeaddrinfo(res);
-        return out;
     }
 
     fakedns::Server m_dns;
@@ -145,7 +122,7 @@ TEST_F(NamedHost, EveryAddressOfTheHostIsTried)
 {
     m_dns.setAddresses({"127.0.0.1", "127.0.0.2"});
     startNameServer();
-    const std::vector<std::string> order = systemOrder();
+    const std::vector<std::string> order = fakedns::systemAddresses(kNamedHost);
     ASSERT_EQ(2u, order.size());
     ASSERT_TRUE(m_server.start(80, order[1])) << m_server.error();
 

@@ -111,7 +111,7 @@ TEST_F(LookupTest, EveryAddressIsTriedInTurn)
 {
     dns.setAddresses({"127.0.0.1", "127.0.0.2"});
     startNameServer(0);
-    const std::vector<std::string> order = wctest::systemAddresses(wctest::kNamedHost);
+    const std::vector<std::string> order = fakedns::systemAddresses(wctest::kNamedHost);
     ASSERT_EQ(order.size(), 2u);
     serveOn(order[1]);
 

@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,26 +82,6 @@ inline void useTestNameServer()
     EXPECT_TRUE(fakedns::useOwnResolver(tmpl, kNamedHost));
     // The mounts keep the files they show.
     std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
-}
-
-// Every IPv4 address the system's lookup gives for `name`, in its order
-// (it sorts the name server's records by rules of its own).
-inline std::vector<std::string> systemAddresses(const std::string& name)
-{
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    std::vector<std::string> out;
-    if (::getaddrinfo(name.c_str(), nullptr, &hints, &res) != 0)
-        return out;
-    for (addrinfo* a = res; a; a = a->ai_next) {
-        char t[INET_ADDRSTRLEN] = "";
-        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, t, sizeof t);
-        out.push_back(t);
-    }
-    ::freeaddrinfo(res);
-    return out;
 }
 
 // A loopback server on 127.0.0.1:80 (each test process has its own network
