@@ -118,11 +118,12 @@ bool WebClient::get(const wxString& path)
     if (announced > limit)
         return false;
 
-    // Read to the announced length or, without one, to the end. A body
-    // known to be cut (short of its length, or broken off by a reset or a
-    // failed read) is no page: its rows after the cut would be missing
-    // without a word. Without a length, the close or a server gone quiet
-    // ends the page with what came. The bytes are gathered in blocks and
+    // Read to the announced length or, without one, to the server's close.
+    // A body that may be cut is no page: its rows after the cut would be
+    // missing without a word. So a body short of its length, broken off by a
+    // reset or a failed read, or without a length and followed by silence
+    // past the time-out instead of the close (a lost route looks just like
+    // that) fails the request. The bytes are gathered in blocks and
     // become the page at the end, in one piece of the page's size: a page
     // grown as the bytes come would hold up to twice its size while it
     // grows. A body that never ends fails at the limit, or sooner when
@@ -146,10 +147,10 @@ bool WebClient::get(const wxString& path)
             }
             size_t got = 0;
             const ReadResult r = ex.readBody(&blocks.back()[filled], want, got);
-            if (r == ReadResult::Failed || (r != ReadResult::Data && announced >= 0))
-                return false;
-            if (r != ReadResult::Data)
+            if (r == ReadResult::End && announced < 0)
                 break;
+            if (r != ReadResult::Data)
+                return false;
             filled += got;
             total += int64_t(got);
             if (total > limit)

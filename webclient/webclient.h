@@ -29,7 +29,9 @@ public:
     // ---------------------------------------------------------------------
 
     // GET path (sent unchanged) from m_host:80. True for a 200 answer with a
-    // non-empty body (held in m_page) or for a 301 answer (m_location set).
+    // non-empty body that arrived whole (held in m_page): up to its length,
+    // or without one up to the server's close. True too for a 301 answer
+    // (m_location set, no page).
     bool get(const wxString& path);
 
     // True when the read position has reached the end of the page.

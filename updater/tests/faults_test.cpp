@@ -130,42 +130,26 @@ INSTANTIATE_TEST_SUITE_P(
                     4 * kMiB, 0}),
     [](const ::testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
 
-// A listing that goes quiet halfway short of its length is known to be cut:
-// the check fails after its time-out. Without a length nothing tells the
-// quiet from the end: it is read as far as it came, by the check and again
-// by the run, each after its time-out; the row cut off is no row.
-TEST_F(Check, ListingQuietHalfwayFailsOrIsReadAsFarAsItCame)
+// A listing that goes quiet before its rows, past the time-out, may have
+// lost them on the way (a lost route looks just like that): with a length or
+// without one, the check fails after its time-out and no run follows.
+TEST_F(Check, ListingQuietBeforeItsRowsFailsWithOrWithoutALength)
 {
-    const std::string page = listingpage::page(listingpage::row("neu.txt") + listingpage::row("halb.txt"));
-    const std::string half = page.substr(0, page.find("halb.txt") + 40);
-    const struct
-    {
-        const char* what;
-        std::string head;
-        Lines lines;
-        std::vector<std::string> targets;
-        double atLeast, below;      // one time-out, or the check's and the run's
-    } cases[] = {
-        {"short of its length", okHead(page.size()), kFailed, {kListing}, 4.5, 9.0},
-        {"without a length", "HTTP/1.1 200 OK\r\n\r\n", {kChecking, kLoading, installed("neu.txt"), kClick},
-         {kListing, kListing, "/KVL/update/neu.txt"}, 9.0, 20.0},
-    };
+    const std::string rows = listingpage::row("neu.txt") + listingpage::row("zwei.txt") + listingpage::row("drei.txt");
+    const std::string page = listingpage::page(rows);
+    const std::string upToRows = page.substr(0, page.find(rows));
     startServer();
-    for (const auto& c : cases)
+    for (const std::string& head : {okHead(page.size()), std::string("HTTP/1.1 200 OK\r\n\r\n")})
     {
-        SCOPED_TRACE(c.what);
-        std::remove("neu.txt");
+        SCOPED_TRACE(head);
         m_server.clear();
-        m_server.on(kListing, fakehttp::Reply().raw(c.head + half).stall());
-        m_server.on("/KVL/update/neu.txt", fakehttp::Reply::ok("neu"));
-        m_server.on("/KVL/update/halb.txt", fakehttp::Reply::ok("halb"));
+        m_server.on(kListing, fakehttp::Reply().raw(head + upToRows).stall());
 
         Stopwatch sw;
-        EXPECT_EQ(c.lines, runCheck());
-        EXPECT_GE(sw.seconds(), c.atLeast);
-        EXPECT_LT(sw.seconds(), c.below);
-        EXPECT_FALSE(fileExists("halb.txt"));
-        EXPECT_EQ(c.targets, targets());
+        EXPECT_EQ(kFailed, runCheck());
+        EXPECT_GE(sw.seconds(), 4.5);
+        EXPECT_LT(sw.seconds(), 9.0);
+        EXPECT_EQ(std::vector<std::string>{kListing}, targets());
     }
 }
 

@@ -1,6 +1,5 @@
 #include "support.h"
 
-#include <cstring>
 #include <functional>
 
 using fakehttp::Reply;
@@ -58,6 +57,8 @@ TEST_F(GetTest, AnswersTable)
         // A body known to be cut is no page: short of its length, or reset.
         {"200 closed short of its length",
          Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1234").close(), false, "", "old"},
+        {"200 closed one byte short of its length",
+         Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n1234").close(), false, "", "old"},
         {"200 reset short of its length",
          Reply().raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n1234").reset(), false, "", "old"},
         {"200 without length, reset mid-body", Reply().raw("HTTP/1.1 200 OK\r\n\r\n1234").reset(), false, "",
@@ -244,30 +245,22 @@ TEST_F(GetTest, StallInsideTheHeadFails)
     EXPECT_LT(sw.seconds(), 4.5);
 }
 
-// A server gone quiet mid-body, after the time-out: short of a declared
-// length the page is known cut and fails; without one, what came is kept.
-TEST_F(GetTest, StallMidBodyFailsShortOfItsLengthAndKeepsWhatArrivedWithoutOne)
+// A server gone quiet mid-body, past the time-out, may have lost the rest on
+// the way: with a length or without one, only the close ends a page.
+TEST_F(GetTest, StallMidBodyFailsWithOrWithoutALength)
 {
-    const struct
-    {
-        const char* what;
-        const char* head;
-        bool result;
-        const char* page;
-    } cases[] = {
-        {"short of its length", "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n", false, ""},
-        {"without a length", "HTTP/1.0 200 OK\r\n\r\n", true, "half"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const char* head : {"HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n", "HTTP/1.0 200 OK\r\n\r\n"}) {
+        SCOPED_TRACE(head);
         server.clear();
-        server.on("/stall", Reply().raw(std::string(c.head) + "half").stall());
+        server.on("/stall", Reply().raw(std::string(head) + "half").stall());
+        client.m_referer = "/before";
         Stopwatch sw;
-        EXPECT_EQ(client.get("/stall"), c.result);
+        EXPECT_FALSE(client.get("/stall"));
         EXPECT_GE(sw.seconds(), 1.5);
         EXPECT_LT(sw.seconds(), 4.5);
-        EXPECT_EQ(client.m_page, c.page);
-        EXPECT_EQ(client.m_pageLen, int32_t(std::strlen(c.page)));
+        EXPECT_TRUE(client.m_page.empty());
+        EXPECT_EQ(client.m_pageLen, 0);
+        EXPECT_EQ(client.m_referer, "/before");
     }
 }
 

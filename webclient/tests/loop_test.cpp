@@ -88,12 +88,12 @@ TEST_F(LoopTest, GetKeepsEventsGoingWhileItWaits)
 
     Stopwatch sw;
     EXPECT_FALSE(withEvents(2, [&] { return client.get("/none"); }));
-    // Quiet short of its length, the page is known cut: no page. Without a
-    // length, what came before the quiet is the page.
+    // Quiet mid-body, with a length or without one, the page may be cut: no
+    // page.
     EXPECT_FALSE(withEvents(2, [&] { return client.get("/half"); }));
     EXPECT_TRUE(client.m_page.empty());
-    EXPECT_TRUE(withEvents(2, [&] { return client.get("/half-no-length"); }));
-    EXPECT_EQ(client.m_page, "half");
+    EXPECT_FALSE(withEvents(2, [&] { return client.get("/half-no-length"); }));
+    EXPECT_TRUE(client.m_page.empty());
     EXPECT_LT(sw.seconds(), 8.5);
 }
 
