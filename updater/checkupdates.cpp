@@ -66,8 +66,7 @@ void FR::checkUpdates()
     bool listed = false;
     try
     {
-        // The listing is requested with one blank after the folder path.
-        listed = client.get(m_path + latin1(" "));
+        listed = requestListing(client, m_path);
         if (listed && skipListingHeader(client))
         {
             // Every row is looked at, also after one needs an update.

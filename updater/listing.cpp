@@ -41,6 +41,11 @@ bool nextLine(WebClient& client)
 
 } // namespace
 
+bool requestListing(WebClient& client, const wxString& folder)
+{
+    return client.get(folder + latin1(" ")) && client.m_pageLen > 0;
+}
+
 bool skipListingHeader(WebClient& client)
 {
     static const wxString parent = latin1("Parent Directory");

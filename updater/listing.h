@@ -19,6 +19,11 @@ struct ListingRow
     bool hasDate;       // false when no "right" follows the name
 };
 
+// Requests the listing of `folder`, with one blank after the path. True
+// only when a page came: a moved folder (301) brings none and is a failed
+// request like any other.
+bool requestListing(WebClient& client, const wxString& folder);
+
 // Reads lines up to and including the first one that holds "Parent
 // Directory". False when the page ends first: then there are no file rows.
 bool skipListingHeader(WebClient& client);

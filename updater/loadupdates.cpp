@@ -34,7 +34,7 @@ void FR::loadUpdates()
     {
         // A failed request is said, or the log would read like a finished
         // update; a page without a parent row is just no rows.
-        if (!client.get(m_path + latin1(" ")))
+        if (!requestListing(client, m_path))
         {
             appendLog(msg::noConnection());
             return;

@@ -122,6 +122,9 @@ TEST_F(Check, ListingRequestFailuresEndWithTheFourLines)
         {"404", true, fakehttp::Reply::status(404, "nicht da")},
         {"500", true, fakehttp::Reply::status(500, "kaputt")},
         {"302", true, fakehttp::Reply::status(302, "", {{"Location", "/anders/"}})},
+        // A moved folder brings no listing either.
+        {"301", true, fakehttp::Reply::status(301, "", {{"Location", "/anders/"}})},
+        {"301 with a listing as its body", true, fakehttp::Reply::status(301, page, {{"Location", "/anders/"}})},
         {"empty body", true, fakehttp::Reply::ok("")},
         // Chunk lines are no listing, not even with rows between them.
         {"chunked", true, fakehttp::Reply().raw(chunked(listingpage::page(listingpage::row("neu.txt"))))},
@@ -150,7 +153,6 @@ TEST_F(Check, NothingToDoEndsWithoutDownloadRun)
     const Case cases[] = {
         {"all current", fakehttp::Reply::ok(fixture("listing-current.html"))},
         {"no parent row", fakehttp::Reply::ok(fixture("listing-noparent.html"))},
-        {"redirect", fakehttp::Reply::status(301, "", {{"Location", "/anders/"}})},
     };
     startServer();
     existing("daten.txt", "aktuell");
@@ -253,6 +255,9 @@ TEST_F(Check, RunWhoseListingFailsSaysSo)
         {"500", fakehttp::Reply::status(500, "kaputt")},
         {"closed short of its length",
          fakehttp::Reply().raw(listingpage::okHead(page.size()) + page.substr(0, page.size() / 2)).close()},
+        {"quiet halfway without a length",
+         fakehttp::Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + page.substr(0, page.size() / 2)).stall()},
+        {"301", fakehttp::Reply::status(301, page, {{"Location", "/anders/"}})},
     };
     startServer();
     for (const Case& c : cases)
