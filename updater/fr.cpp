@@ -1,6 +1,7 @@
 #include "fr.h"
 
 #include "constants.h"
+#include "inputtime.h"
 #include "latin1.h"
 #include "messages.h"
 
@@ -71,9 +72,7 @@ guint32 g_usableSince = 0;
 
 // In front of GTK's own handling of every event: a press or release of a
 // button or key that the server stamped before that time never reaches the
-// window, however long it waited in the queue. X times are milliseconds in
-// 32 bits that wrap: earlier is a negative difference. Synthetic input
-// (time 0) has no time to tell.
+// window, however long it waited in the queue.
 void dropEarlierInput(GdkEvent* event, gpointer)
 {
     switch (gdk_event_get_event_type(event)) {
@@ -86,8 +85,7 @@ void dropEarlierInput(GdkEvent* event, gpointer)
     case GDK_TOUCH_BEGIN:
     case GDK_TOUCH_END:
     {
-        const guint32 time = gdk_event_get_time(event);
-        if (time != GDK_CURRENT_TIME && gint32(time - g_usableSince) < 0)
+        if (stampedBefore(gdk_event_get_time(event), g_usableSince))
             return;
         break;
     }

@@ -1,7 +1,7 @@
 // The built program `update` with listings that are hard on the window: long
 // stretches of lines that are no rows, names no file can have, a listing too
 // large for memory, and one that never ends. Input given during the run never
-// counts, every line stays short, and the window can always be closed.
+// presses "weiter", every line stays short, and the window can always be closed.
 
 #include "dirscan.h"
 #include "e2esupport.h"
@@ -16,9 +16,11 @@ using dirscan::namesIn;
 const uint64_t kMiB = 1024 * 1024;
 
 // Clicks on "weiter" and Return and space, while the run scans a listing of
-// millions of lines without a row: none of it starts the main program, not
-// even once "weiter" is enabled. The next click does.
-TEST_F(Update, InputDuringTheRunNeverCounts)
+// millions of lines without a row: the window takes them as they come, while
+// "weiter" is still disabled, and none of them starts the main program, not
+// even once "weiter" is enabled. The next click does. (Input that waits in
+// the queue instead, the window not taking it, is the next test's.)
+TEST_F(Update, InputTakenDuringTheRunNeverPressesWeiter)
 {
     ASSERT_TRUE(m_server.start()) << m_server.error();
     const std::string filler(64 * kMiB, '\n');
@@ -54,12 +56,6 @@ TEST_F(Update, InputDuringTheRunNeverCounts)
     ASSERT_TRUE(waitFor([&] { return readFile(m_work / "main.args") == "aj\n"; }, 30));
     EXPECT_EQ(1u, m_server.requestCount());
     EXPECT_EQ("", toolkitComplaints());
-}
-
-// True when "weiter" shows enabled: its label dark, not greyed.
-bool weiterShowsEnabled(unsigned long window)
-{
-    return textLinesIn(window, 10, 489 - 40, 377 - 20, 34) == 1;
 }
 
 // Clicks and keys given while the program does not take them, thousands of

@@ -101,6 +101,12 @@ inline int listLines(unsigned long window)
     return textLinesIn(window, 10, 10, 377 - 20, 489 - 70);
 }
 
+// True when "weiter" shows enabled: its label dark, not greyed.
+inline bool weiterShowsEnabled(unsigned long window)
+{
+    return textLinesIn(window, 10, 489 - 40, 377 - 20, 34) == 1;
+}
+
 inline double secondsSince(Clock::time_point t)
 {
     return std::chrono::duration<double>(Clock::now() - t).count();
