@@ -185,14 +185,17 @@ int LiveTempFile::create(const wxString& folder, mode_t mode)
 
         // Locked through a descriptor of its own: the lock then holds until
         // the file has its target's name, after the download closed its own.
+        // Never waited for: a lock that anyone else holds already (another
+        // run's cleanup about to remove the file, or any process that can
+        // read the folder) means another name, and this file goes.
         m_lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (m_lock >= 0) {
-            while (flock(m_lock, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
+        const bool lockedByOther = m_lock >= 0 && flock(m_lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        const bool known = fstat(fd, &opened) == 0;
         // Between creation and lock, another run's cleanup may have found
-        // the new file unlocked and removed it: then another name.
-        if (fstat(fd, &opened) != 0 || !leadsTo(path, opened.st_dev, opened.st_ino)) {
+        // the new file unlocked and removed it: then another name too.
+        if (lockedByOther || !known || !leadsTo(path, opened.st_dev, opened.st_ino)) {
+            if (lockedByOther && known && leadsTo(path, opened.st_dev, opened.st_ino))
+                unlink(path);
             close(fd);
             fd = -1;
             if (m_lock >= 0)

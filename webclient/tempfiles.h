@@ -4,7 +4,8 @@
 // A download's temporary file (".dl-" six letters or digits ".part" beside
 // its target) must not outlive the program. While the download writes it,
 // the file is locked (flock, exclusive), so that the cleanup of another run
-// in the same folder leaves it alone, and its name, device and inode are kept
+// in the same folder leaves it alone; the lock is never waited for. Its
+// name, device and inode are kept
 // where a signal handler can remove it. What a killed run left, the next run
 // removes (WebClient::removeLeftoverDownloads).
 //
@@ -39,7 +40,9 @@ public:
     // Creates a new file of a new temporary name in `folder` (empty, or
     // ending with a separator) and claims it: open for writing, locked,
     // noted. The descriptor belongs to the caller; -1 when no file could be
-    // made there. mode as for open(2): the umask applies.
+    // made there, or every one made was locked by another process first (it
+    // is removed again). mode as for open(2): the umask applies. Never waits:
+    // a terminating signal ends the program within moments meanwhile too.
     int create(const wxString& folder, mode_t mode);
 
     // Gives the file the target's name, if its own name still leads to the

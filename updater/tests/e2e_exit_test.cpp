@@ -8,8 +8,11 @@
 
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -80,6 +83,71 @@ public:
 private:
     pid_t m_pid = 0;
     std::string m_name, m_old;
+};
+
+// Another process that can read the working directory and takes a lock on
+// each new temporary file as soon as it appears, and never lets go.
+class Locker
+{
+public:
+    explicit Locker(const fs::path& dir)
+    {
+        m_inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (m_inotify >= 0 && inotify_add_watch(m_inotify, dir.c_str(), IN_CREATE) >= 0)
+            m_thread = std::thread([this, dir] { run(dir); });
+    }
+
+    ~Locker()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : m_held)
+            close(fd);
+        if (m_inotify >= 0)
+            close(m_inotify);
+    }
+
+    bool watching() const { return m_thread.joinable(); }
+
+    // How many new files it locked before the program did.
+    int wins() const { return m_wins; }
+
+private:
+    void run(const fs::path& dir)
+    {
+        alignas(inotify_event) char buf[64 * 1024];
+        pollfd p = {m_inotify, POLLIN, 0};
+        while (!m_stop)
+        {
+            if (poll(&p, 1, 50) != 1)
+                continue;
+            const ssize_t n = read(m_inotify, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;)
+            {
+                const inotify_event* e = reinterpret_cast<const inotify_event*>(buf + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->len == 0 || std::strncmp(e->name, ".dl-", 4) != 0)
+                    continue;
+                const int fd = open((dir / e->name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+                {
+                    m_held.push_back(fd);
+                    ++m_wins;
+                }
+                else if (fd >= 0)
+                {
+                    close(fd);
+                }
+            }
+        }
+    }
+
+    int m_inotify = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_wins{0};
+    std::vector<int> m_held;
 };
 
 class UpdateExit : public Update
@@ -222,6 +290,72 @@ TEST_F(UpdateExit, ARunRemovesTheTemporaryFilesOfAKilledRun)
     EXPECT_EQ(expected, namesIn(m_work));
     EXPECT_EQ("elsewhere", readFile(m_work / "sub" / ".dl-ab12cd.part"));
     EXPECT_EQ("being written", readFile(m_work / ".dl-live00.part"));
+    EXPECT_EQ("", toolkitComplaints());
+}
+
+// Another process locks each new temporary file as soon as it can: the
+// program never waits for that lock. Every row ends with its line, the
+// files that arrive are whole, a terminating signal ends the program at
+// once, and no temporary file is left. (How many of the rows fail depends on
+// how often the other process wins.)
+TEST_F(UpdateExit, AnotherProcessLockingTheTemporaryFilesNeverStallsTheRun)
+{
+    const int kFiles = 40;
+    std::string rows;
+    for (int i = 0; i < kFiles; ++i)
+        rows += listingpage::row("f" + std::to_string(i) + ".txt");
+    ASSERT_TRUE(m_server.start()) << m_server.error();
+    m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(rows)));
+    for (int i = 0; i < kFiles; ++i)
+        m_server.on("/KVL/update/f" + std::to_string(i) + ".txt", fakehttp::Reply::ok("inhalt " + std::to_string(i)));
+    standInMain();
+
+    {
+        Locker locker(m_work);
+        ASSERT_TRUE(locker.watching());
+        start();
+        const unsigned long window = waitForWindow(30);
+        ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+        // Both listings and every file are asked for, and the run ends.
+        EXPECT_TRUE(waitFor([&] { return m_server.requestCount() == size_t(kFiles + 2) && weiterShowsEnabled(window); },
+                            30))
+            << m_server.requestCount() << " requests; the other process won " << locker.wins() << " times";
+        std::cout << "the other process locked " << locker.wins() << " new files first\n";
+        // The files that arrived are whole.
+        for (int i = 0; i < kFiles; ++i)
+        {
+            const fs::path file = m_work / ("f" + std::to_string(i) + ".txt");
+            if (fs::exists(file))
+            {
+                EXPECT_EQ("inhalt " + std::to_string(i), readFile(file));
+            }
+        }
+        EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir));
+        EXPECT_EQ(0, pressWeiterUntilExit(window, 30)) << readFile(m_dir / "update.out");
+    }
+
+    // Again, the files missing, and a SIGTERM once the other process has won.
+    for (int i = 0; i < kFiles; ++i)
+        fs::remove(m_work / ("f" + std::to_string(i) + ".txt"));
+    signal(SIGTERM, SIG_DFL);
+    Locker locker(m_work);
+    start();
+    const unsigned long window = waitForWindow(30);
+    ASSERT_NE(0ul, window) << readFile(m_dir / "update.out");
+    ASSERT_TRUE(waitFor([&] {
+        return locker.wins() > 0 || (m_server.requestCount() == size_t(2 * (kFiles + 2)) && weiterShowsEnabled(window));
+    }, 30));
+    if (locker.wins() == 0)
+    {
+        std::cout << "the other process never won this time\n";
+        return;
+    }
+    const Clock::time_point sent = Clock::now();
+    ASSERT_EQ(0, kill(m_pid, SIGTERM));
+    const int status = waitForStatus(5.0);
+    EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+    EXPECT_LT(secondsSince(sent), 1.0);
+    EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir));
     EXPECT_EQ("", toolkitComplaints());
 }
 
