@@ -261,6 +261,7 @@ TEST_F(DownloadFaultTest, BodyBrokenOffLeavesNothingBehind)
         {"closed after the first block", Reply().raw(head(3 * kMiB) + block + "tail").close()},
         {"quiet after the first block", Reply().raw(head(3 * kMiB) + block + block).stall()},
         {"no length, quiet after the first block", Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + block + "x").stall()},
+        {"no length, reset after the first block", Reply().raw("HTTP/1.1 200 OK\r\n\r\n" + block + "x").reset()},
         {"length past 2 GiB, then closed", Reply().raw(head(3000000000ull) + block).close()},
         {"status line, then quiet", Reply().raw("HTTP/1.1 200 OK\r\n").stall()},
     };

@@ -148,8 +148,8 @@ TEST_F(LookupTest, EveryAddressIsTriedInTurn)
     }
 }
 
-// 0.0.0.0 reaches this machine, 255.255.255.255 everyone: neither is the
-// host's address. A lookup that gives nothing else fails, and nothing is
+// 0.0.0.0/8 reaches this machine, 255.255.255.255 everyone: none of them is
+// the host's address. A lookup that gives nothing else fails, and nothing is
 // sent; other addresses beside them still serve.
 TEST_F(LookupTest, NoAddressesAreAFailedLookup)
 {
@@ -157,23 +157,30 @@ TEST_F(LookupTest, NoAddressesAreAFailedLookup)
     {
         const char* what;
         std::vector<std::string> addresses;
-        bool served;
+        std::vector<std::string> kept;
     } cases[] = {
-        {"0.0.0.0", {"0.0.0.0"}, false},
-        {"255.255.255.255", {"255.255.255.255"}, false},
-        {"both", {"0.0.0.0", "255.255.255.255"}, false},
-        {"beside the host's", {"0.0.0.0", "127.0.0.1", "255.255.255.255"}, true},
+        {"0.0.0.0", {"0.0.0.0"}, {}},
+        {"0.1.2.3", {"0.1.2.3"}, {}},
+        {"0.255.255.255", {"0.255.255.255"}, {}},
+        {"255.255.255.255", {"255.255.255.255"}, {}},
+        {"all", {"0.0.0.0", "0.1.2.3", "255.255.255.255"}, {}},
+        {"beside the host's", {"0.0.0.0", "127.0.0.1", "0.9.9.9", "255.255.255.255"}, {"127.0.0.1"}},
+        {"next to this network and broadcast", {"1.0.0.0", "255.255.255.254"}, {"1.0.0.0", "255.255.255.254"}},
     };
     startNameServer(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         dns.setAddresses(c.addresses);
+        EXPECT_EQ(webclient::lookUpAddresses(wctest::kNamedHost), c.kept);
+        // Only loopback is up here: the addresses next to those are kept
+        // but reach nothing.
+        const bool served = c.kept == std::vector<std::string>{"127.0.0.1"};
         server.clear();
         serve();
         WebClient client(wctest::kNamedHost, 2);
-        EXPECT_EQ(client.get("/p"), c.served);
-        EXPECT_EQ(client.download("/f", wctest::text(path("a"))), c.served);
-        EXPECT_EQ(server.requestCount(), c.served ? 2u : 0u);
+        EXPECT_EQ(client.get("/p"), served);
+        EXPECT_EQ(client.download("/f", wctest::text(path("a"))), served);
+        EXPECT_EQ(server.requestCount(), served ? 2u : 0u);
     }
     for (const char* numeric : {"0.0.0.0", "255.255.255.255"}) {
         SCOPED_TRACE(numeric);
