@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netdb.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -18,37 +16,13 @@
 
 namespace {
 
-// The IPv4 address the system's lookup gives; empty when it fails.
+using fakedns::systemAddresses;
+
+// The first IPv4 address the system's lookup gives; empty when it fails.
 std::string lookUp(const std::string& name)
 {
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    addrinfo* res = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) != 0)
-        return std::string();
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, text, sizeof text);
-    freeaddrinfo(res);
-    return text;
-}
-
-// Every IPv4 address the system's lookup gives, in its order.
-std::vector<std::string> lookUpAll(const std::string& name)
-{
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    std::vector<std::string> out;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) != 0)
-        return out;
-    for (addrinfo* a = res; a; a = a->ai_next) {
-        char text[INET_ADDRSTRLEN] = "";
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr, text, sizeof text);
-        out.push_back(text);
-    }
-    freeaddrinfo(res);
-    return out;
+    const std::vector<std::string> all = systemAddresses(name);
+    return all.empty() ? std::string() : all.front();
 }
 
 class OwnResolver : public ::testing::Test
@@ -98,11 +72,11 @@ TEST_F(OwnResolver, AnswersEveryAddress)
     fakedns::Server dns;
     dns.setAddresses({"127.0.0.2", "0.0.0.0", "127.0.0.1"});
     ASSERT_TRUE(dns.start(0)) << dns.error();
-    std::vector<std::string> found = lookUpAll("localhost");
+    std::vector<std::string> found = systemAddresses("localhost");
     std::sort(found.begin(), found.end());
     EXPECT_EQ(std::vector<std::string>({"0.0.0.0", "127.0.0.1", "127.0.0.2"}), found);
     dns.setAddresses({"0.0.0.0"});
-    EXPECT_EQ(std::vector<std::string>({"0.0.0.0"}), lookUpAll("localhost"));
+    EXPECT_EQ(std::vector<std::string>({"0.0.0.0"}), systemAddresses("localhost"));
 }
 
 // A lost first query: the resolver's own retry, one try later, gets the
