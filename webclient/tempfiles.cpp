@@ -190,11 +190,11 @@ int LiveTempFile::create(const wxString& folder, mode_t mode)
         // read the folder) means another name, and this file goes.
         m_lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
         const bool lockedByOther = m_lock >= 0 && flock(m_lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        const bool known = fstat(fd, &opened) == 0;
         // Between creation and lock, another run's cleanup may have found
         // the new file unlocked and removed it: then another name too.
-        if (lockedByOther || !known || !leadsTo(path, opened.st_dev, opened.st_ino)) {
-            if (lockedByOther && known && leadsTo(path, opened.st_dev, opened.st_ino))
+        const bool named = fstat(fd, &opened) == 0 && leadsTo(path, opened.st_dev, opened.st_ino);
+        if (lockedByOther || !named) {
+            if (named)
                 unlink(path);
             close(fd);
             fd = -1;

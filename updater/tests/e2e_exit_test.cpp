@@ -301,13 +301,15 @@ TEST_F(UpdateExit, ARunRemovesTheTemporaryFilesOfAKilledRun)
 TEST_F(UpdateExit, AnotherProcessLockingTheTemporaryFilesNeverStallsTheRun)
 {
     const int kFiles = 40;
+    const auto name = [](int i) { return "f" + std::to_string(i) + ".txt"; };
+    const auto body = [](int i) { return "inhalt " + std::to_string(i); };
     std::string rows;
     for (int i = 0; i < kFiles; ++i)
-        rows += listingpage::row("f" + std::to_string(i) + ".txt");
+        rows += listingpage::row(name(i));
     ASSERT_TRUE(m_server.start()) << m_server.error();
     m_server.on(kListing, fakehttp::Reply::ok(listingpage::page(rows)));
     for (int i = 0; i < kFiles; ++i)
-        m_server.on("/KVL/update/f" + std::to_string(i) + ".txt", fakehttp::Reply::ok("inhalt " + std::to_string(i)));
+        m_server.on("/KVL/update/" + name(i), fakehttp::Reply::ok(body(i)));
     standInMain();
 
     {
@@ -324,10 +326,9 @@ TEST_F(UpdateExit, AnotherProcessLockingTheTemporaryFilesNeverStallsTheRun)
         // The files that arrived are whole.
         for (int i = 0; i < kFiles; ++i)
         {
-            const fs::path file = m_work / ("f" + std::to_string(i) + ".txt");
-            if (fs::exists(file))
+            if (fs::exists(m_work / name(i)))
             {
-                EXPECT_EQ("inhalt " + std::to_string(i), readFile(file));
+                EXPECT_EQ(body(i), readFile(m_work / name(i)));
             }
         }
         EXPECT_EQ(std::vector<std::string>(), partFiles(m_dir));
@@ -336,7 +337,7 @@ TEST_F(UpdateExit, AnotherProcessLockingTheTemporaryFilesNeverStallsTheRun)
 
     // Again, the files missing, and a SIGTERM once the other process has won.
     for (int i = 0; i < kFiles; ++i)
-        fs::remove(m_work / ("f" + std::to_string(i) + ".txt"));
+        fs::remove(m_work / name(i));
     signal(SIGTERM, SIG_DFL);
     Locker locker(m_work);
     start();
